@@ -1,7 +1,7 @@
 #include "benchimages.h"
 
 #include "recognition/face/facelocalizer.h"
-#include "recognition/face/integralimage.h"
+#include "base/integralimage.h"
 #include "recognition/plate/platelocator.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 #include "photoio.h"
 
 #include "recognition/face/facelocalizer.h"
-#include "recognition/face/regionrendering.h"
+#include "recognition/regionrendering.h"
 
 namespace veldra::cli {
 

@@ -2,7 +2,7 @@
 #include "commands.h"
 #include "photoio.h"
 
-#include "recognition/face/regionrendering.h"
+#include "recognition/regionrendering.h"
 #include "recognition/plate/platelocator.h"
 
 namespace veldra::cli {

@@ -1,7 +1,7 @@
 // Face and plate localisation, censoring and pixelation on pictures of any
 // size, 0 x N and 1 x N included: two bytes of size, then RGB bytes.
 #include "recognition/face/facelocalizer.h"
-#include "recognition/face/regionrendering.h"
+#include "recognition/regionrendering.h"
 #include "recognition/plate/platelocator.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "features/edgedetector.h"
 #include "indexing/imageloader.h"
 #include "recognition/face/facelocalizer.h"
-#include "recognition/face/regionrendering.h"
+#include "recognition/regionrendering.h"
 #include "recognition/plate/platelocator.h"
 #include "support/exifjpeg.h"
 #include "support/syntheticphotos.h"

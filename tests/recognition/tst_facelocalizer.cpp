@@ -1,5 +1,5 @@
 #include "recognition/face/facelocalizer.h"
-#include "recognition/face/integralimage.h"
+#include "base/integralimage.h"
 #include "support/syntheticphotos.h"
 
 #include <QTest>

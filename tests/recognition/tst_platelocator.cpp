@@ -1,4 +1,4 @@
-#include "recognition/face/integralimage.h"
+#include "base/integralimage.h"
 #include "recognition/plate/platelocator.h"
 #include "support/syntheticphotos.h"
 

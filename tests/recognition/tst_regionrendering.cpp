@@ -1,4 +1,4 @@
-#include "recognition/face/regionrendering.h"
+#include "recognition/regionrendering.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -2,7 +2,7 @@
 
 #include "indexing/imageloader.h"
 #include "recognition/face/facelocalizer.h"
-#include "recognition/face/regionrendering.h"
+#include "recognition/regionrendering.h"
 #include "recognitionpageframe.h"
 #include "widgetbar.h"
 

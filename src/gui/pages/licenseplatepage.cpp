@@ -1,7 +1,7 @@
 #include "licenseplatepage.h"
 
 #include "indexing/imageloader.h"
-#include "recognition/face/regionrendering.h"
+#include "recognition/regionrendering.h"
 #include "recognition/plate/platelocator.h"
 #include "recognitionpageframe.h"
 #include "widgetbar.h"

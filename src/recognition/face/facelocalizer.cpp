@@ -1,7 +1,7 @@
 #include "facelocalizer.h"
 
-#include "candidatefilter.h"
-#include "integralimage.h"
+#include "base/candidatefilter.h"
+#include "base/integralimage.h"
 
 #include <algorithm>
 #include <cstdlib>

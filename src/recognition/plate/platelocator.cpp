@@ -1,8 +1,8 @@
 #include "platelocator.h"
 
 #include "features/edgedetector.h"
-#include "recognition/face/candidatefilter.h"
-#include "recognition/face/integralimage.h"
+#include "base/candidatefilter.h"
+#include "base/integralimage.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -14,7 +14,7 @@
 #include "pages/recognitionpageframe.h"
 #include "palettewidget.h"
 #include "recognition/card/bcr.h"
-#include "recognition/face/regionrendering.h"
+#include "recognition/regionrendering.h"
 #include "recognition/plate/platelocator.h"
 #include "sampleimagewidget.h"
 #include "selectcolordialog.h"
