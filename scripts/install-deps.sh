@@ -25,6 +25,10 @@ case "${1:-}" in
     packages+=(xvfb xdotool imagemagick sqlite3 clang libfuzzer-14-dev libclang-rt-14-dev)
     # re-rendering the artwork (scripts/render-artwork.sh)
     packages+=(librsvg2-bin fonts-dotgothic16)
+    # the face evaluation kit and benchmarks (tools/faceeval, bench): OpenCV's
+    # Haar cascade as the anchor and the free photographs the scenes are
+    # composed from
+    packages+=(libopencv-dev opencv-data python3-skimage)
     # free fonts for training the business-card templates and for the card
     # evaluation kit (tools/cardtemplates, tools/cardeval)
     packages+=(fonts-dejavu-core fonts-liberation2 fonts-freefont-ttf fonts-linuxlibertine
