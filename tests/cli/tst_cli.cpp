@@ -1,8 +1,9 @@
 #include "features/edgedetector.h"
 #include "indexing/imageloader.h"
+#include "recognition/face/facedetector.h"
 #include "recognition/face/facelocalizer.h"
-#include "recognition/regionrendering.h"
 #include "recognition/plate/platelocator.h"
+#include "recognition/regionrendering.h"
 #include "support/exifjpeg.h"
 #include "support/syntheticphotos.h"
 #include "support/testindex.h"
@@ -13,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -295,6 +297,7 @@ private Q_SLOTS:
         QCOMPARE(runCli({ "--data-dir", data, "color", "red", "--limit", "-2" }).exitCode, 2);
     }
 
+    // --classic: the classic localiser's rectangles, in its order and shape.
     void facesPrintsWhatTheLocaliserFinds()
     {
         const QImage image
@@ -304,7 +307,7 @@ private Q_SLOTS:
         const QVector<QRect> faces = FaceLocalizer(25, 0.2).locate(image);
         QCOMPARE(faces.size(), 2);
 
-        const Run json = runCli({ "faces", input, "--json" });
+        const Run json = runCli({ "faces", input, "--json", "--classic" });
         QCOMPARE(json.exitCode, 0);
         QVERIFY(json.err.isEmpty());
         // Keys in this order, one line.
@@ -316,7 +319,7 @@ private Q_SLOTS:
         QCOMPARE(object.value("file").toString(), input);
         QCOMPARE(jsonRects(object.value("faces").toArray()), faces);
 
-        const Run text = runCli({ "faces", input });
+        const Run text = runCli({ "faces", "--classic", input });
         QCOMPARE(text.exitCode, 0);
         QString expected = QStringLiteral("%1: 300 x 200, 2 faces\n").arg(input);
         for (const QRect& r : faces)
@@ -334,7 +337,8 @@ private Q_SLOTS:
 
         const QString censored = m_dir.filePath("censored.png");
         const QString pixelated = m_dir.filePath("pixelated.png");
-        const Run run = runCli({ "faces", input, "--censor", censored, "--pixelate", pixelated });
+        const Run run = runCli(
+            { "faces", input, "--classic", "--censor", censored, "--pixelate", pixelated });
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(readBack(censored), censorRegions(image, faces));
         QCOMPARE(readBack(pixelated), pixelateRegions(image, faces, 10));
@@ -358,12 +362,45 @@ private Q_SLOTS:
 
         const QVector<QRect> faces = FaceLocalizer().locate(loadImage(input));
         QCOMPARE(faces.size(), 1);
-        const Run run = runCli({ "faces", input, "--json" });
+        const Run run = runCli({ "faces", input, "--json", "--classic" });
         QCOMPARE(run.exitCode, 0);
         const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
         QCOMPARE(object.value("width").toInt(), 160);
         QCOMPARE(object.value("height").toInt(), 220);
         QCOMPARE(jsonRects(object.value("faces").toArray()), faces);
+    }
+
+    // Without --classic the default detector runs; --min-face bounds it.
+    void facesUsesTheDefaultDetector()
+    {
+        QImage image(640, 480, QImage::Format_RGB32);
+        image.fill(qRgb(120, 130, 140));
+        const QImage head = QImage(QStringLiteral(LUMERAX_TEST_DATA "/astronaut-head.jpg"));
+        QVERIFY(!head.isNull());
+        // The face inside the head picture is 108 pixels; pasted at half size.
+        QPainter(&image).drawImage(QRect(200, 150, head.width() / 2, head.height() / 2), head);
+        const QString input = m_dir.filePath("astronaut.png");
+        QVERIFY(image.save(input));
+        const QVector<QRect> faces = FaceDetector().locate(image);
+        QCOMPARE(faces.size(), 1);
+        QVERIFY(FaceLocalizer(25, 0.2).locate(image) != faces);
+
+        Run run = runCli({ "faces", input, "--json" });
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(
+            jsonRects(QJsonDocument::fromJson(run.out.toUtf8()).object().value("faces").toArray()),
+            faces);
+        run = runCli({ "faces", input, "--min-face", "100" });
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QStringLiteral("%1: 640 x 480, 0 faces\n").arg(input));
+
+        for (const QStringList& wrong :
+            { QStringList { "--min-face", "0" }, QStringList { "--min-face", "x" },
+                QStringList { "--min-face", "30", "--classic" } }) {
+            run = runCli(QStringList { "faces", input } + wrong);
+            QCOMPARE(run.exitCode, 2);
+            QVERIFY(run.err.contains("--min-face"));
+        }
     }
 
     void platesWorksOnThePhotoReducedTo640x480()

@@ -1,5 +1,6 @@
 #include "licenseplatepage.h"
 
+#include "detectorchoice.h"
 #include "indexing/imageloader.h"
 #include "recognition/plate/platelocator.h"
 #include "recognition/regionrendering.h"
@@ -43,7 +44,8 @@ void LicensePlatePage::recognizeFile(const QString& fileName)
     m_photo = loadImage(fileName);
     if (m_photo.width() > 640 || m_photo.height() > 480)
         m_photo = m_photo.scaled(640, 480, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    m_plates = m_photo.isNull() ? QVector<QRect>() : PlateLocator::locate(m_photo);
+    m_plates
+        = m_photo.isNull() ? QVector<QRect>() : PlateLocator::locate(m_photo, chosenDetector());
     const QPixmap strip = cutoutStrip(m_photo, m_plates);
 
     {

@@ -4,6 +4,7 @@
 #include "colorsearchpage.h"
 #include "designslider.h"
 #include "designsliderextra.h"
+#include "detectorchoice.h"
 #include "foldermodel.h"
 #include "gui/guitest.h"
 #include "indexpage.h"
@@ -15,6 +16,8 @@
 #include "pagewiring.h"
 #include "palettewidget.h"
 #include "recognition/card/bcr.h"
+#include "recognition/face/facedetector.h"
+#include "recognition/face/facelocalizer.h"
 #include "recognition/plate/platelocator.h"
 #include "recognition/regionrendering.h"
 #include "sampleimagewidget.h"
@@ -22,6 +25,7 @@
 #include "selectcolordialog.h"
 #include "shell/config.h"
 #include "shell/lumerax.h"
+#include "shell/setupsearch.h"
 #include "similarsearchpage.h"
 #include "support/syntheticphotos.h"
 #include "support/testindex.h"
@@ -29,13 +33,16 @@
 #include "widgetbar.h"
 
 #include <QAbstractItemModelTester>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -122,6 +129,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         setApplicationIdentity();
+        // The drawn faces below are made for the classic rules.
+        setChosenDetector(Detector::Classic);
         QVERIFY(m_dir.isValid());
         m_twoFaces = m_dir.path() + "/two-faces.png";
         QVERIFY(facePhoto(QSize(260, 160), { { QPoint(20, 30), 4 }, { QPoint(150, 40), 3 } })
@@ -160,6 +169,40 @@ private Q_SLOTS:
         QCOMPARE(
             strip.pixel(first.width() / 2, first.height() / 2), page.photo().pixel(first.center()));
         QCOMPARE(labelImage(page.sourceLabel()), fitted(page.photo()));
+    }
+
+    // The detector chosen in Preferences is the one the page runs next, at
+    // once and without a restart.
+    void faceRunsTheDetectorChosenInPreferences()
+    {
+        QImage photo(480, 360, QImage::Format_RGB32);
+        photo.fill(qRgb(150, 140, 120));
+        const QImage head(QStringLiteral(LUMERAX_TEST_DATA "/astronaut-head.jpg"));
+        QVERIFY(!head.isNull());
+        QPainter(&photo).drawImage(120, 60, head);
+        const QString file = m_dir.path() + "/astronaut.png";
+        QVERIFY(photo.save(file));
+        const QImage loaded = QImage(file);
+        QVERIFY(FaceDetector().locate(loaded) != FaceLocalizer(25, 0.2).locate(loaded));
+
+        FaceSearchPage page;
+        SetupSearch preferences;
+        auto* choice = preferences.findChild<QComboBox*>("m_detector");
+        QVERIFY(choice);
+        QCOMPARE(choice->currentData().toString(), QStringLiteral("classic"));
+        for (const QString& name : { QStringLiteral("default"), QStringLiteral("classic") }) {
+            choice->setCurrentIndex(choice->findData(name));
+            preferences.save();
+            QCOMPARE(QSettings().value("Detector").toString(), name);
+            page.recognize(file);
+            QCOMPARE(page.faces(),
+                name == QLatin1String("default") ? FaceDetector().locate(page.photo())
+                                                 : FaceLocalizer(25, 0.2).locate(page.photo()));
+        }
+        // An unknown value in the store means the default detector.
+        QSettings().setValue("Detector", "fancy");
+        QCOMPARE(chosenDetector(), Detector::Default);
+        setChosenDetector(Detector::Classic);
     }
 
     void faceEmptyResults_data()
