@@ -1,8 +1,9 @@
-// Face and plate localisation, censoring and pixelation on pictures of any
-// size, 0 x N and 1 x N included: two bytes of size, then RGB bytes.
+// Face and plate localisation (classic and default plate detectors),
+// censoring and pixelation on pictures of any size, 0 x N and 1 x N included,
+// and in several formats: two bytes of size, then RGB bytes.
 #include "recognition/face/facelocalizer.h"
-#include "recognition/regionrendering.h"
 #include "recognition/plate/platelocator.h"
+#include "recognition/regionrendering.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     QVector<QRect> faces = veldra::FaceLocalizer(25, 0.2).locate(image);
     const QVector<QRect> plates = veldra::PlateLocator::locate(image);
-    for (const QRect& found : faces + plates)
+    // The default plate detector also on the grey and 16-bit forms.
+    const QImage::Format formats[] = { QImage::Format_RGB32, QImage::Format_Grayscale8,
+        QImage::Format_Indexed8, QImage::Format_RGBX64 };
+    const QImage other = image.convertToFormat(formats[blocks % 4]);
+    const QVector<QRect> read = veldra::PlateLocator::locate(other, veldra::Detector::Default);
+    for (const QRect& found : faces + plates + read)
         if (!image.rect().contains(found))
             __builtin_trap();
     // Regions from the input too, reaching past the picture's edges.

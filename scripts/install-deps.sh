@@ -29,6 +29,9 @@ case "${1:-}" in
     # evaluation kit (tools/cardtemplates, tools/cardeval)
     packages+=(fonts-dejavu-core fonts-liberation2 fonts-freefont-ttf fonts-roboto fonts-open-sans
       fonts-lato fonts-croscore fonts-crosextra-carlito)
+    # OpenCV and its Haar cascades: the anchor of the plate evaluation kit and
+    # benchmark (tools/plateeval, bench), found optionally by CMake
+    packages+=(libopencv-dev opencv-data)
     ;;
   --fuzz)
     # the fuzzers and the sanitizer runtime

@@ -1,8 +1,8 @@
 #include "licenseplatepage.h"
 
 #include "indexing/imageloader.h"
-#include "recognition/regionrendering.h"
 #include "recognition/plate/platelocator.h"
+#include "recognition/regionrendering.h"
 #include "recognitionpageframe.h"
 #include "widgetbar.h"
 
@@ -64,7 +64,22 @@ void LicensePlatePage::recognizeFile(const QString& fileName)
     m_photo = loadImage(fileName);
     if (m_photo.width() > 640 || m_photo.height() > 480)
         m_photo = m_photo.scaled(640, 480, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    m_plates = m_photo.isNull() ? QVector<QRect>() : PlateLocator::locate(m_photo);
+    findPlates();
+}
+
+void LicensePlatePage::setDetector(Detector detector)
+{
+    if (detector == m_detector)
+        return;
+    m_detector = detector;
+    // The choice applies at once to the photo on show.
+    if (!m_photo.isNull())
+        findPlates();
+}
+
+void LicensePlatePage::findPlates()
+{
+    m_plates = m_photo.isNull() ? QVector<QRect>() : PlateLocator::locate(m_photo, m_detector);
     const QPixmap strip = cutoutStrip(m_photo, m_plates);
 
     {

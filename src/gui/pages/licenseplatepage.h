@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QVector>
 
+#include "recognition/detector.h"
+
 #include <memory>
 
 class QLabel;
@@ -28,6 +30,11 @@ public:
     // Loads the photograph upright, reduced to fit 640 x 480, and finds its
     // plates.
     void recognizeFile(const QString& fileName);
+
+    // The detector that finds the plates; the default one unless chosen
+    // otherwise. Changing it searches the current photograph again.
+    Detector detector() const { return m_detector; }
+    void setDetector(Detector detector);
 
     QImage photo() const { return m_photo; }
     QVector<QRect> plates() const { return m_plates; }
@@ -56,8 +63,11 @@ private:
     QLabel* m_resultLabel = nullptr;
     QToolButton* m_loadBtn = nullptr;
     QToolButton* m_showPixelBtn = nullptr;
+    void findPlates();
+
     QImage m_photo;
     QVector<QRect> m_plates;
+    Detector m_detector = Detector::Default;
 };
 
 } // namespace veldra

@@ -14,8 +14,8 @@
 #include "pages/recognitionpageframe.h"
 #include "palettewidget.h"
 #include "recognition/card/bcr.h"
-#include "recognition/regionrendering.h"
 #include "recognition/plate/platelocator.h"
+#include "recognition/regionrendering.h"
 #include "sampleimagewidget.h"
 #include "selectcolordialog.h"
 #include "shell/config.h"
@@ -236,12 +236,12 @@ private Q_SLOTS:
         const QString file = m_dir.path() + "/car.png";
         const QRect plate(
             size.width() * 3 / 8, size.height() * 5 / 8, size.width() / 4, size.height() / 12);
-        QVERIFY(carPhoto(size, plate, 7).save(file));
+        QVERIFY(test::platePhoto(size, plate, plate.height() * 6 / 10).save(file));
         LicensePlatePage page;
         page.recognizeFile(file);
         QCOMPARE(page.photo().size(), reduced);
         // The plates and their cut-outs come from the reduced photo.
-        QCOMPARE(page.plates(), PlateLocator::locate(page.photo()));
+        QCOMPARE(page.plates(), PlateLocator::locate(page.photo(), Detector::Default));
         if (!page.plates().isEmpty()) {
             const QRect first = page.plates().first();
             QCOMPARE(
@@ -252,7 +252,7 @@ private Q_SLOTS:
     void plateFoundAndPixelated()
     {
         const QString file = m_dir.path() + "/car.png";
-        QVERIFY(carPhoto(QSize(320, 240), QRect(100, 150, 110, 24), 7).save(file));
+        QVERIFY(test::platePhoto(QSize(320, 240), QRect(100, 150, 120, 28), 16).save(file));
         LicensePlatePage page;
         page.show();
         page.recognizeFile(file);
@@ -274,6 +274,28 @@ private Q_SLOTS:
         page.recognizeFile(file);
         QVERIFY(page.plates().isEmpty());
         QCOMPARE(page.resultLabel()->text(), QStringLiteral("Empty :("));
+        QVERIFY(page.pixelButton()->isHidden());
+    }
+
+    // The page uses the default detector; choosing the classic one searches
+    // the photo on show again at once.
+    void plateDetectorChoice()
+    {
+        const QString file = m_dir.path() + "/strokes.png";
+        const QImage strokes = carPhoto(QSize(320, 240), QRect(100, 150, 110, 24), 7);
+        QVERIFY(strokes.save(file));
+        LicensePlatePage page;
+        QCOMPARE(page.detector(), Detector::Default);
+        page.recognizeFile(file);
+        QVERIFY(page.plates().isEmpty());
+        QCOMPARE(page.resultLabel()->text(), QStringLiteral("Empty :("));
+        page.setDetector(Detector::Classic);
+        QCOMPARE(page.plates(), PlateLocator::locate(page.photo()));
+        QCOMPARE(page.plates().size(), 1);
+        QVERIFY(!page.pixelButton()->isHidden());
+        QCOMPARE(labelImage(page.resultLabel()).size(), page.plates().first().size());
+        page.setDetector(Detector::Default);
+        QVERIFY(page.plates().isEmpty());
         QVERIFY(page.pixelButton()->isHidden());
     }
 
