@@ -97,6 +97,8 @@ private Q_SLOTS:
         QTest::newRow("too many arguments") << QStringList({ "edges", "a", "1", "2", "b", "c" });
         QTest::newRow("threshold not a number")
             << QStringList({ "edges", "a.png", "low", "58", "b.png" });
+        for (const char* jobs : { "0", "-1", "many", "2000" })
+            QTest::addRow("index --jobs %s", jobs) << QStringList({ "index", "--jobs", jobs, "." });
         for (const QString command : { "faces", "plates" }) {
             QTest::addRow("%s without an image", qPrintable(command)) << QStringList { command };
             QTest::addRow("%s with two images", qPrintable(command))
@@ -205,11 +207,13 @@ private Q_SLOTS:
         QVERIFY(test::writeFile(pictures + "/notes.txt", QByteArray()));
 
         const QString data = m_dir.filePath("index-data");
-        Run run = runCli({ "--data-dir", data, "index", "--verbose", pictures });
+        Run run = runCli({ "--data-dir", data, "index", "--jobs", "1", "--verbose", pictures });
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out.trimmed(), QString("4 indexed, 0 skipped, 1 failed"));
         QVERIFY(run.err.contains("failed: " + pictures + "/sub/broken.png"));
         QVERIFY(run.err.contains("100%"));
+        // The progress lines tell the pace and what is left.
+        QVERIFY(run.err.contains(QRegularExpression("pictures/s, 00:00 left")));
         QVERIFY(QFile::exists(data + "/lumerax.db"));
 
         run = runCli({ "--data-dir", data, "index", pictures + "/p0.png", pictures + "/p2.png" });
