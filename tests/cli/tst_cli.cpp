@@ -405,17 +405,17 @@ private Q_SLOTS:
 
     void platesWorksOnThePhotoReducedTo640x480()
     {
-        const QImage image = test::carPhoto(QSize(1280, 1024), QRect(400, 600, 320, 72), 7);
+        const QImage image = test::platePhoto(QSize(1280, 1024), QRect(400, 600, 320, 72), 44);
         const QString input = m_dir.filePath("car.png");
         QVERIFY(image.save(input));
         const QImage reduced
             = image.scaled(640, 480, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         QCOMPARE(reduced.size(), QSize(600, 480));
-        const QVector<QRect> plates = PlateLocator::locate(reduced);
+        const QVector<QRect> plates = PlateLocator::locate(reduced, Detector::Default);
         QCOMPARE(plates.size(), 1);
 
         const QString pixelated = m_dir.filePath("plates.png");
-        const Run run = runCli({ "plates", input, "--classic", "--json", "--pixelate", pixelated });
+        const Run run = runCli({ "plates", input, "--json", "--pixelate", pixelated });
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.startsWith(
             QStringLiteral("{\"file\":\"%1\",\"width\":600,\"height\":480,\"plates\":[[")
@@ -425,7 +425,9 @@ private Q_SLOTS:
         QCOMPARE(readBack(pixelated), pixelateRegions(reduced, plates, 10));
     }
 
-    void platesLeavesSmallPhotosAsTheyAre()
+    // --classic gives the classic rules' rectangles, in their order and in
+    // the same output shapes; the default detector reads letters instead.
+    void platesClassicSwitch()
     {
         const QImage image = test::carPhoto(QSize(320, 240), QRect(100, 150, 110, 24), 7);
         const QString input = m_dir.filePath("small car.png");
@@ -433,16 +435,53 @@ private Q_SLOTS:
         const Run run = runCli({ "plates", input, "--classic" });
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QStringLiteral("%1: 320 x 240, 1 plate\n84 144 145 36\n").arg(input));
+        // Strokes without letters are no plate to the default detector.
+        const Run byDefault = runCli({ "plates", input });
+        QCOMPARE(byDefault.exitCode, 0);
+        QCOMPARE(byDefault.out, QStringLiteral("%1: 320 x 240, 0 plates\n").arg(input));
 
+        // Two windows of classic candidates: both rectangles in scan order.
+        QImage two = test::carPhoto(QSize(640, 480), QRect(60, 300, 160, 36), 7);
+        const QImage second = test::carPhoto(QSize(640, 480), QRect(400, 120, 160, 36), 7);
+        for (int y = 0; y < 240; ++y)
+            for (int x = 320; x < 640; ++x)
+                two.setPixel(x, y, second.pixel(x, y));
+        const QString twoCars = m_dir.filePath("two cars.png");
+        QVERIFY(two.save(twoCars));
+        const Run json = runCli({ "plates", twoCars, "--json", "--classic" });
+        QCOMPARE(json.exitCode, 0);
+        const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        QCOMPARE(object.keys(), (QStringList { "file", "height", "plates", "width" }));
+        QCOMPARE(jsonRects(object.value("plates").toArray()), PlateLocator::locate(two));
+
+        const QImage lettered = test::platePhoto(QSize(320, 240), QRect(100, 150, 120, 28), 16);
+        QVERIFY(lettered.save(input));
+        const QVector<QRect> plates = PlateLocator::locate(lettered, Detector::Default);
+        QCOMPARE(plates.size(), 1);
+        const Run found = runCli({ "plates", input });
+        QCOMPARE(found.out,
+            QStringLiteral("%1: 320 x 240, 1 plate\n%2 %3 %4 %5\n")
+                .arg(input)
+                .arg(plates[0].x())
+                .arg(plates[0].y())
+                .arg(plates[0].width())
+                .arg(plates[0].height()));
+    }
+
+    void platesLeavesSmallPhotosAsTheyAre()
+    {
         QImage blank(100, 200, QImage::Format_RGB32);
         blank.fill(Qt::white);
         const QString narrow = m_dir.filePath("narrow.png");
         QVERIFY(blank.save(narrow));
-        const Run none = runCli({ "plates", narrow, "--json" });
-        QCOMPARE(none.exitCode, 0);
-        QCOMPARE(none.out.trimmed(),
-            QStringLiteral("{\"file\":\"%1\",\"width\":100,\"height\":200,\"plates\":[]}")
-                .arg(narrow));
+        for (const QStringList& options :
+            { QStringList { "--json" }, QStringList { "--json", "--classic" } }) {
+            const Run none = runCli(QStringList { "plates", narrow } + options);
+            QCOMPARE(none.exitCode, 0);
+            QCOMPARE(none.out.trimmed(),
+                QStringLiteral("{\"file\":\"%1\",\"width\":100,\"height\":200,\"plates\":[]}")
+                    .arg(narrow));
+        }
     }
 
     void readCardFailsOnWhatIsNoJpeg_data()

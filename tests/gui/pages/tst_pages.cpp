@@ -283,12 +283,12 @@ private Q_SLOTS:
         const QString file = m_dir.path() + "/car.png";
         const QRect plate(
             size.width() * 3 / 8, size.height() * 5 / 8, size.width() / 4, size.height() / 12);
-        QVERIFY(carPhoto(size, plate, 7).save(file));
+        QVERIFY(test::platePhoto(size, plate, plate.height() * 6 / 10).save(file));
         LicensePlatePage page;
         page.recognizeFile(file);
         QCOMPARE(page.photo().size(), reduced);
         // The plates and their cut-outs come from the reduced photo.
-        QCOMPARE(page.plates(), PlateLocator::locate(page.photo()));
+        QCOMPARE(page.plates(), PlateLocator::locate(page.photo(), page.detector()));
         if (!page.plates().isEmpty()) {
             const QRect first = page.plates().first();
             QCOMPARE(
@@ -299,7 +299,7 @@ private Q_SLOTS:
     void plateFoundAndPixelated()
     {
         const QString file = m_dir.path() + "/car.png";
-        QVERIFY(carPhoto(QSize(320, 240), QRect(100, 150, 110, 24), 7).save(file));
+        QVERIFY(test::platePhoto(QSize(320, 240), QRect(100, 150, 120, 28), 16).save(file));
         LicensePlatePage page;
         page.show();
         page.recognizeFile(file);
@@ -322,6 +322,34 @@ private Q_SLOTS:
         QVERIFY(page.plates().isEmpty());
         QCOMPARE(page.resultLabel()->text(), QStringLiteral("Empty :("));
         QVERIFY(page.pixelButton()->isHidden());
+    }
+
+    // The page uses the default detector; choosing the classic one searches
+    // the photo on show again at once.
+    void plateDetectorChoice()
+    {
+        const QString file = m_dir.path() + "/strokes.png";
+        const QImage strokes = carPhoto(QSize(320, 240), QRect(100, 150, 110, 24), 7);
+        QVERIFY(strokes.save(file));
+        setChosenDetector(Detector::Default);
+        LicensePlatePage page;
+        page.recognizeFile(file);
+        QCOMPARE(page.detector(), Detector::Default);
+        QVERIFY(page.plates().isEmpty());
+        QCOMPARE(page.resultLabel()->text(), QStringLiteral("Empty :("));
+        page.setDetector(Detector::Classic);
+        QCOMPARE(page.plates(), PlateLocator::locate(page.photo()));
+        QCOMPARE(page.plates().size(), 1);
+        QVERIFY(!page.pixelButton()->isHidden());
+        QCOMPARE(labelImage(page.resultLabel()).size(), page.plates().first().size());
+        page.setDetector(Detector::Default);
+        QVERIFY(page.plates().isEmpty());
+        QVERIFY(page.pixelButton()->isHidden());
+        // A new photo takes the choice stored in Preferences again.
+        setChosenDetector(Detector::Classic);
+        page.recognizeFile(file);
+        QCOMPARE(page.detector(), Detector::Classic);
+        QCOMPARE(page.plates().size(), 1);
     }
 
     // The dialog starts in the stored folder (default: the sample folder);
