@@ -514,6 +514,33 @@ private Q_SLOTS:
         QVERIFY2(lines[0].contains(QStringLiteral("ü")) || lines[0].contains(QStringLiteral("ß")),
             qPrintable(lines[0]));
         QCOMPARE(lines[1], QStringLiteral("10115 Berlin"));
+
+        // The same lines as JSON, with boxes and confidences.
+        const Run json = runCli({ "read-card", file, "--json" });
+        QCOMPARE(json.exitCode, 0);
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(json.out.toUtf8(), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        const QJsonArray read = document.object().value("lines").toArray();
+        QCOMPARE(read.size(), 2);
+        QCOMPARE(read[1].toObject().value("text").toString(), QStringLiteral("10115 Berlin"));
+        int previousBottom = -1;
+        for (const QJsonValue& line : read) {
+            const QJsonObject box = line.toObject().value("box").toObject();
+            QVERIFY(box.value("width").toInt() > 0 && box.value("height").toInt() > 0);
+            // In reading order, top to bottom.
+            QVERIFY(box.value("y").toInt() > previousBottom);
+            previousBottom = box.value("y").toInt() + box.value("height").toInt() - 1;
+            const double confidence = line.toObject().value("confidence").toDouble(-1);
+            QVERIFY(confidence > 0 && confidence <= 1);
+        }
+
+        // And as a vCard.
+        const Run vcard = runCli({ "read-card", file, "--vcard" });
+        QCOMPARE(vcard.exitCode, 0);
+        QVERIFY(vcard.out.startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\n"));
+        QVERIFY2(vcard.out.contains("ADR;TYPE=WORK:;;;Berlin;;10115;"), qPrintable(vcard.out));
+        QCOMPARE(runCli({ "read-card", file, "--vcard", "--json" }).exitCode, 2);
     }
 
 private:
