@@ -1,11 +1,14 @@
 #include "features/edgedetector.h"
 #include "features/edgedetector_p.h"
+#include "features/featurekernels.h"
+#include "features/simdlevel.h"
 #include "referencefeatures.h"
 
 #include <QRandomGenerator>
 #include <QTest>
 
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 using namespace veldra;
@@ -206,10 +209,29 @@ private Q_SLOTS:
 
     void directionLimitsAgreeWithTheArctangent()
     {
-        for (int gx = -maxGradient; gx <= maxGradient; ++gx)
-            for (int gy = -maxGradient; gy <= maxGradient; ++gy)
-                if (edgeDirectionBucket(gx, gy) != edgeDirectionBucketExact(gx, gy))
-                    QFAIL(qPrintable(QString("direction of %1, %2").arg(gx).arg(gy)));
+        QList<SimdLevel> levels = { SimdLevel::Sse2 };
+        if (bestSimdLevel() == SimdLevel::Avx2)
+            levels << SimdLevel::Avx2;
+        std::vector<int32_t> gxs(2 * maxGradient + 1), gys(gxs.size()), buckets(gxs.size());
+        for (const SimdLevel level : levels) {
+            setSimdLevel(level);
+            for (int gx = -maxGradient; gx <= maxGradient; ++gx) {
+                // A whole row at once runs the vector lanes, one pixel the last-lane path.
+                std::fill(gxs.begin(), gxs.end(), gx);
+                std::iota(gys.begin(), gys.end(), -maxGradient);
+                featureKernels().directionBuckets(
+                    gxs.data(), gys.data(), int(gxs.size()), buckets.data());
+                for (int gy = -maxGradient; gy <= maxGradient; ++gy) {
+                    const int exact = edgeDirectionBucketExact(gx, gy);
+                    if (buckets[gy + maxGradient] != exact || edgeDirectionBucket(gx, gy) != exact)
+                        QFAIL(qPrintable(QString("direction of %1, %2 at level %3")
+                                             .arg(gx)
+                                             .arg(gy)
+                                             .arg(int(level))));
+                }
+            }
+        }
+        setSimdLevel(bestSimdLevel());
     }
 
     void fastAtan2ExactValues()

@@ -3,6 +3,7 @@
 // photographs.
 #include "features/edgedetector.h"
 #include "features/featurevector.h"
+#include "features/simdlevel.h"
 #include "indexing/imageloader.h"
 #include "referencefeatures.h"
 
@@ -110,7 +111,16 @@ QStringList photoFiles()
     return files;
 }
 
-void compareWithReference(const QImage& image)
+// Each vector instruction set this processor has, forced in turn.
+QList<SimdLevel> availableLevels()
+{
+    QList<SimdLevel> levels = { SimdLevel::Sse2 };
+    if (bestSimdLevel() == SimdLevel::Avx2)
+        levels << SimdLevel::Avx2;
+    return levels;
+}
+
+void compareAtLevel(const QImage& image)
 {
     const FeatureVector features(QStringLiteral("unused"), &image);
     QCOMPARE(features.width, image.width());
@@ -138,6 +148,20 @@ void compareWithReference(const QImage& image)
     QCOMPARE(countEdgePixels(image, 20, 58, 50), strong);
 }
 
+void compareWithReference(const QImage& image)
+{
+    for (const SimdLevel level : availableLevels()) {
+        setSimdLevel(level);
+        QCOMPARE(simdLevel(), level);
+        compareAtLevel(image);
+        if (QTest::currentTestFailed()) {
+            qWarning("at SIMD level %d", int(level));
+            break;
+        }
+    }
+    setSimdLevel(bestSimdLevel());
+}
+
 } // namespace
 
 class TestFeatureReference : public QObject
@@ -145,6 +169,16 @@ class TestFeatureReference : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void forcedLevels()
+    {
+        setSimdLevel(SimdLevel::Sse2);
+        QCOMPARE(simdLevel(), SimdLevel::Sse2);
+        // A level the processor lacks falls back to the best one it has.
+        setSimdLevel(SimdLevel::Avx2);
+        QCOMPARE(simdLevel(), bestSimdLevel());
+        setSimdLevel(bestSimdLevel());
+    }
+
     void generatedImages_data() { addGeneratedRows(); }
 
     void generatedImages()
