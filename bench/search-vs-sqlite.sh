@@ -5,7 +5,7 @@
 set -eu
 build=${1:?build directory}
 count=${2:-100000}
-cli="$build/cli/lumerax-cli"
+cli="$build/bin/lumerax-cli"
 [ -x "$cli" ] || cli=$(find "$build" -name lumerax-cli -type f -perm -u+x | head -n 1)
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT

@@ -148,6 +148,18 @@ void FeatureIndex::clear()
     m_usable = false;
 }
 
+void FeatureIndex::shrink()
+{
+    m_ids.shrink_to_fit();
+    m_bytes.shrink_to_fit();
+    m_rgn.shrink_to_fit();
+    m_temperature.shrink_to_fit();
+    m_nameEnds.shrink_to_fit();
+    m_hasColors.shrink_to_fit();
+    m_weights.shrink_to_fit();
+    m_names.squeeze();
+}
+
 std::size_t FeatureIndex::memoryBytes() const
 {
     return m_ids.capacity() * sizeof(std::int32_t) + m_bytes.capacity() * sizeof(std::int64_t)
@@ -267,6 +279,7 @@ bool FeatureIndex::build(QSqlDatabase& db)
         clear();
         return false;
     }
+    shrink();
     m_usable = true;
     return true;
 }
@@ -361,6 +374,7 @@ bool FeatureIndex::update(QSqlDatabase& db)
     m_nameEnds.swap(merged.m_nameEnds);
     m_weights.swap(merged.m_weights);
     m_names.swap(merged.m_names);
+    shrink();
     m_lastChange = last;
 
     // Keep the log short; processes that were further behind rebuild.

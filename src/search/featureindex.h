@@ -80,6 +80,8 @@ private:
     bool readRows(QSqlDatabase& db, const QString& where, FeatureIndex* into) const;
     bool readIdentity(QSqlDatabase& db, QString* token, qint64* pruned) const;
     void clear();
+    // Gives back what growing the arrays reserved.
+    void shrink();
     void append(const FeatureIndex& from, std::size_t row);
     bool before(const FeatureIndex& other, std::size_t otherRow, std::size_t row) const;
     std::uint64_t checksum() const;

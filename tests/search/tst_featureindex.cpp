@@ -1,10 +1,13 @@
 #include "features/colorbins.h"
+#include "indexing/indexer.h"
+#include "search/duplicates.h"
 #include "search/featureindex.h"
 #include "search/featurekernels.h"
 #include "search/imagesearch.h"
 #include "store/folderpath.h"
 #include "support/testindex.h"
 
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QTest>
@@ -28,6 +31,22 @@ bool exec(QSqlDatabase db, const QString& sql)
 bool indexUsable()
 {
     return FeatureIndex::withCurrent([](const FeatureIndex&) {});
+}
+
+// A photograph-like picture: a gradient sky, a sun and a field, in colours
+// that depend on hue.
+QImage scene(int hue)
+{
+    QImage image(320, 240, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, 160);
+    sky.setColorAt(0, QColor::fromHsv(hue, 180, 250));
+    sky.setColorAt(1, QColor::fromHsv((hue + 40) % 360, 90, 200));
+    painter.fillRect(0, 0, 320, 160, sky);
+    painter.setBrush(QColor::fromHsv((hue + 180) % 360, 220, 240));
+    painter.drawEllipse(200, 30, 60, 60);
+    painter.fillRect(0, 160, 320, 80, QColor::fromHsv((hue + 100) % 360, 200, 120));
+    return image;
 }
 
 } // namespace
@@ -248,6 +267,48 @@ private Q_SLOTS:
         QVERIFY(index.load(path, token));
         QVERIFY(rewrite(whole));
         QVERIFY(index.load(path, token));
+    }
+
+    // Byte copies are exact duplicates; re-encoded and resized copies are
+    // found only as similar pictures; other pictures in neither.
+    void duplicatesOnConstructedSets()
+    {
+        const QString photos = folder();
+        const QString copies = m_index->path() + "/copies";
+        QVERIFY(QDir().mkpath(photos) && QDir().mkpath(copies));
+        QVERIFY(scene(20).save(photos + "/a.jpg", "JPEG", 95));
+        QVERIFY(QFile::copy(photos + "/a.jpg", copies + "/a-copy.jpg"));
+        QVERIFY(QImage(photos + "/a.jpg").save(copies + "/a-reencoded.jpg", "JPEG", 60));
+        QVERIFY(QImage(photos + "/a.jpg")
+                    .scaled(160, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                    .save(copies + "/a-small.jpg", "JPEG", 90));
+        QVERIFY(scene(200).save(photos + "/b.jpg", "JPEG", 95));
+        QVERIFY(scene(120).save(photos + "/c.png"));
+        for (const QString& file :
+            { photos + "/a.jpg", copies + "/a-copy.jpg", copies + "/a-reencoded.jpg",
+                copies + "/a-small.jpg", photos + "/b.jpg", photos + "/c.png" })
+            QCOMPARE(indexImage(file), int(Indexed));
+
+        const QList<DuplicateGroup> exact = exactDuplicates();
+        QCOMPARE(exact.size(), 1);
+        QVERIFY(exact.first().exact);
+        QCOMPARE(
+            exact.first().pictures, QStringList({ copies + "/a-copy.jpg", photos + "/a.jpg" }));
+        QVERIFY(exactDuplicates({ copies }).isEmpty());
+        QCOMPARE(exactDuplicates({ copies, photos }).size(), 1);
+
+        // An index from before hashes were kept gets them on first use.
+        QVERIFY(exec(IndexDatabase::connection(), "delete from imagehashes"));
+        QCOMPARE(exactDuplicates().first().pictures, exact.first().pictures);
+        QCOMPARE(TestIndex::scalar("select count(*) from imagehashes").toInt(), 6);
+
+        const QList<DuplicateGroup> similar = similarPictures(120);
+        QCOMPARE(similar.size(), 1);
+        QCOMPARE(similar.first().pictures,
+            QStringList({ copies + "/a-copy.jpg", copies + "/a-reencoded.jpg",
+                copies + "/a-small.jpg", photos + "/a.jpg" }));
+        QCOMPARE(similarPictures(120, { copies }).first().pictures.size(), 3);
+        QCOMPARE(similarPictures(0).first().pictures.size(), 2);
     }
 
 private:
