@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <QtConcurrent>
 
+#include <algorithm>
+
 namespace veldra {
 
 namespace {
@@ -139,6 +141,16 @@ void Lumerax::cancelIndexing()
 bool Lumerax::isIndexing() const
 {
     return m_batchRunning;
+}
+
+void Lumerax::setIndexingJobs(int jobs)
+{
+    m_indexingPool->setMaxThreadCount(std::max(jobs, 1));
+}
+
+int Lumerax::indexingJobs() const
+{
+    return m_indexingPool->maxThreadCount();
 }
 
 QFuture<int> Lumerax::indexingFuture() const

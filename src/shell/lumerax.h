@@ -54,6 +54,9 @@ public:
     // indexed stays.
     void cancelIndexing();
     bool isIndexing() const;
+    // Files indexed at once (at least 1); the processor's cores by default.
+    void setIndexingJobs(int jobs);
+    int indexingJobs() const;
     // The running batch: one result (an IndexResult) per file, in order.
     QFuture<int> indexingFuture() const;
 
