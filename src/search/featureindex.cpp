@@ -617,17 +617,20 @@ SearchResult FeatureIndex::paths(
     result.reserve(qsizetype(rows.size()));
     for (std::uint32_t row : rows) {
         const std::uint32_t start = row == 0 ? 0 : m_nameEnds[row - 1];
-        QString path;
-        path.reserve(prefix.size() + qsizetype(m_nameEnds[row] - start));
-        path.append(prefix);
         const char* name = m_names.constData() + start;
         const qsizetype length = m_nameEnds[row] - start;
-        // Thumbnail names are ASCII; anything else is decoded properly.
-        if (std::all_of(name, name + length, [](char c) { return c > 0; }))
-            path.append(QLatin1StringView(name, length));
-        else
-            path.append(QString::fromUtf8(name, length));
-        result.append(path);
+        // Thumbnail names are ASCII, widened in place; anything else is
+        // decoded properly.
+        if (std::all_of(name, name + length, [](char c) { return c > 0; })) {
+            QString path(prefix.size() + length, Qt::Uninitialized);
+            QChar* out = path.data();
+            std::memcpy(out, prefix.constData(), std::size_t(prefix.size()) * sizeof(QChar));
+            for (qsizetype i = 0; i < length; ++i)
+                out[prefix.size() + i] = QLatin1Char(name[i]);
+            result.append(path);
+        } else {
+            result.append(prefix + QString::fromUtf8(name, length));
+        }
     }
     return result;
 }

@@ -228,12 +228,12 @@ QStringList IndexDatabase::changeLogStatements(bool server)
         statements << QStringLiteral("create table if not exists indexchanges ( seq bigint "
                                      "primary key auto_increment, image integer )")
                    << QStringLiteral("create table if not exists indexidentity ( token varchar( "
-                                     "40 ), pruned bigint )");
+                                     "40 ), pruned bigint, version integer )");
     } else {
         statements << QStringLiteral("create table if not exists indexchanges ( seq integer "
                                      "primary key autoincrement, image integer )")
                    << QStringLiteral("create table if not exists indexidentity ( token varchar( "
-                                     "40 ), pruned integer )");
+                                     "40 ), pruned integer, version integer )");
     }
     // The body of a trigger: SQLite wants begin ... end, and the condition of
     // an update as a when clause.
@@ -285,9 +285,18 @@ QString IndexDatabase::sidecarPath(const QString& suffix)
     return currentSettings.sidecarBase.isEmpty() ? QString() : currentSettings.sidecarBase + suffix;
 }
 
+// Raised whenever the statements below change, so that databases made by
+// an older build get the new ones on their next opening.
+constexpr int schemaVersion = 1;
+
 void IndexDatabase::createSchema(QSqlDatabase& db)
 {
     QSqlQuery query(db);
+    // The statements run once per database, not at every opening: a server
+    // takes a round trip for each.
+    if (query.exec(QStringLiteral("select version from indexidentity")) && query.next()
+        && query.value(0).toInt() == schemaVersion)
+        return;
     const bool server = isServer(db);
     const QStringList statements
         = (server ? serverSchemaStatements() : schemaStatements() + indexStatements())
@@ -301,6 +310,9 @@ void IndexDatabase::createSchema(QSqlDatabase& db)
                          : QStringLiteral("insert into indexidentity ( token, pruned ) select ?, 0 "
                                           "where not exists ( select 1 from indexidentity )"));
     query.bindValue(0, QUuid::createUuid().toString(QUuid::WithoutBraces));
+    query.exec();
+    query.prepare(QStringLiteral("update indexidentity set version = ?"));
+    query.bindValue(0, schemaVersion);
     query.exec();
 }
 
