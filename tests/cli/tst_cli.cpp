@@ -99,6 +99,10 @@ private Q_SLOTS:
         QTest::newRow("too many arguments") << QStringList({ "edges", "a", "1", "2", "b", "c" });
         QTest::newRow("threshold not a number")
             << QStringList({ "edges", "a.png", "low", "58", "b.png" });
+        QTest::newRow("duplicates, both kinds")
+            << QStringList({ "duplicates", "--exact", "--similar", "5" });
+        QTest::newRow("duplicates, negative distance")
+            << QStringList({ "duplicates", "--similar", "-1" });
         for (const char* jobs : { "0", "-1", "many", "2000" })
             QTest::addRow("index --jobs %s", jobs) << QStringList({ "index", "--jobs", jobs, "." });
         for (const QString command : { "faces", "plates" }) {
@@ -295,6 +299,19 @@ private Q_SLOTS:
         QCOMPARE(runCli({ "--data-dir", data, "similar", pictures + "/none.png" }).exitCode, 1);
         QCOMPARE(runCli({ "--data-dir", data, "mood", "1", "x", "3" }).exitCode, 2);
         QCOMPARE(runCli({ "--data-dir", data, "color", "red", "--limit", "-2" }).exitCode, 2);
+
+        // A byte copy is an exact duplicate, and at colour distance 0.
+        QVERIFY(QFile::copy(pictures + "/red.png", pictures + "/red-copy.png"));
+        QCOMPARE(runCli({ "--data-dir", data, "index", pictures + "/red-copy.png" }).exitCode, 0);
+        run = runCli({ "--data-dir", data, "duplicates" });
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, pictures + "/red-copy.png\n" + pictures + "/red.png\n");
+        run = runCli({ "--data-dir", data, "duplicates", "--json", "--similar", "0" });
+        QCOMPARE(run.out,
+            QString("{\"exact\": false, \"pictures\": [\"%1/red-copy.png\", \"%1/red.png\"]}\n")
+                .arg(pictures));
+        QVERIFY(runCli({ "--data-dir", data, "duplicates", data }).out.isEmpty());
+        QCOMPARE(runCli({ "--data-dir", data, "duplicates", pictures + "/nowhere" }).exitCode, 1);
     }
 
     // --classic: the classic localiser's rectangles, in its order and shape.
