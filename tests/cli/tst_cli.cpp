@@ -378,7 +378,7 @@ private Q_SLOTS:
         QCOMPARE(plates.size(), 1);
 
         const QString pixelated = m_dir.filePath("plates.png");
-        const Run run = runCli({ "plates", input, "--json", "--pixelate", pixelated });
+        const Run run = runCli({ "plates", input, "--classic", "--json", "--pixelate", pixelated });
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.startsWith(
             QStringLiteral("{\"file\":\"%1\",\"width\":600,\"height\":480,\"plates\":[[")
@@ -393,7 +393,7 @@ private Q_SLOTS:
         const QImage image = test::carPhoto(QSize(320, 240), QRect(100, 150, 110, 24), 7);
         const QString input = m_dir.filePath("small car.png");
         QVERIFY(image.save(input));
-        const Run run = runCli({ "plates", input });
+        const Run run = runCli({ "plates", input, "--classic" });
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QStringLiteral("%1: 320 x 240, 1 plate\n84 144 145 36\n").arg(input));
 
