@@ -308,7 +308,7 @@ inline int64_t colourRow(const QRgb* pixels, int w, int32_t* keys)
         I grey;
         const I h = hueDegrees<M>(red, green, blue, grey);
         const I warm = h >= 315 ? h - 315 : h <= 45 ? 45 - h : I {};
-        const I cool = (h >= 135) & (h <= 225) ? (h < 180 ? 135 - h : h - 225) : I {};
+        const I cool = ((h >= 135) & (h <= 225)) ? (h < 180 ? 135 - h : h - 225) : I {};
         const I term = grey ? I {} - 10 : warm + cool;
         if constexpr (M == Lanes)
             sums += term;
