@@ -1,7 +1,7 @@
-// Face and plate localisation (classic and default face detectors),
-// censoring and pixelation on pictures of any size, 0 x N and 1 x N included:
-// two bytes of size, one of rendering blocks, one of format and smallest
-// face, then RGB bytes.
+// Face and plate localisation (classic and default detectors), censoring and
+// pixelation on pictures of any size, 0 x N and 1 x N included, and in several
+// formats: two bytes of size, one of rendering blocks, one of format and
+// smallest face, then RGB bytes.
 #include "recognition/face/facedetector.h"
 #include "recognition/face/facelocalizer.h"
 #include "recognition/plate/platelocator.h"
@@ -44,7 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!image.rect().contains(found) || found.width() != found.height())
             __builtin_trap();
     const QVector<QRect> plates = veldra::PlateLocator::locate(image);
-    for (const QRect& found : faces + plates)
+    // The default plate detector also on the grey and 16-bit forms.
+    const QImage::Format plateFormats[] = { QImage::Format_RGB32, QImage::Format_Grayscale8,
+        QImage::Format_Indexed8, QImage::Format_RGBX64 };
+    const QImage other = image.convertToFormat(plateFormats[blocks % 4]);
+    const QVector<QRect> read = veldra::PlateLocator::locate(other, veldra::Detector::Default);
+    for (const QRect& found : faces + plates + read)
         if (!image.rect().contains(found))
             __builtin_trap();
     // Regions from the input too, reaching past the picture's edges.

@@ -28,6 +28,7 @@
 #include "shell/setupsearch.h"
 #include "similarsearchpage.h"
 #include "support/syntheticphotos.h"
+#include "support/testfiles.h"
 #include "support/testindex.h"
 #include "tabwidget.h"
 #include "widgetbar.h"
@@ -283,12 +284,12 @@ private Q_SLOTS:
         const QString file = m_dir.path() + "/car.png";
         const QRect plate(
             size.width() * 3 / 8, size.height() * 5 / 8, size.width() / 4, size.height() / 12);
-        QVERIFY(carPhoto(size, plate, 7).save(file));
+        QVERIFY(test::platePhoto(size, plate, plate.height() * 6 / 10).save(file));
         LicensePlatePage page;
         page.recognizeFile(file);
         QCOMPARE(page.photo().size(), reduced);
         // The plates and their cut-outs come from the reduced photo.
-        QCOMPARE(page.plates(), PlateLocator::locate(page.photo()));
+        QCOMPARE(page.plates(), PlateLocator::locate(page.photo(), page.detector()));
         if (!page.plates().isEmpty()) {
             const QRect first = page.plates().first();
             QCOMPARE(
@@ -299,7 +300,7 @@ private Q_SLOTS:
     void plateFoundAndPixelated()
     {
         const QString file = m_dir.path() + "/car.png";
-        QVERIFY(carPhoto(QSize(320, 240), QRect(100, 150, 110, 24), 7).save(file));
+        QVERIFY(test::platePhoto(QSize(320, 240), QRect(100, 150, 120, 28), 16).save(file));
         LicensePlatePage page;
         page.show();
         page.recognizeFile(file);
@@ -322,6 +323,34 @@ private Q_SLOTS:
         QVERIFY(page.plates().isEmpty());
         QCOMPARE(page.resultLabel()->text(), QStringLiteral("Empty :("));
         QVERIFY(page.pixelButton()->isHidden());
+    }
+
+    // The page uses the default detector; choosing the classic one searches
+    // the photo on show again at once.
+    void plateDetectorChoice()
+    {
+        const QString file = m_dir.path() + "/strokes.png";
+        const QImage strokes = carPhoto(QSize(320, 240), QRect(100, 150, 110, 24), 7);
+        QVERIFY(strokes.save(file));
+        setChosenDetector(Detector::Default);
+        LicensePlatePage page;
+        page.recognizeFile(file);
+        QCOMPARE(page.detector(), Detector::Default);
+        QVERIFY(page.plates().isEmpty());
+        QCOMPARE(page.resultLabel()->text(), QStringLiteral("Empty :("));
+        page.setDetector(Detector::Classic);
+        QCOMPARE(page.plates(), PlateLocator::locate(page.photo()));
+        QCOMPARE(page.plates().size(), 1);
+        QVERIFY(!page.pixelButton()->isHidden());
+        QCOMPARE(labelImage(page.resultLabel()).size(), page.plates().first().size());
+        page.setDetector(Detector::Default);
+        QVERIFY(page.plates().isEmpty());
+        QVERIFY(page.pixelButton()->isHidden());
+        // A new photo takes the choice stored in Preferences again.
+        setChosenDetector(Detector::Classic);
+        page.recognizeFile(file);
+        QCOMPARE(page.detector(), Detector::Classic);
+        QCOMPARE(page.plates().size(), 1);
     }
 
     // The dialog starts in the stored folder (default: the sample folder);
@@ -394,6 +423,18 @@ private Q_SLOTS:
         QVERIFY(!page.resultLines().contains("Please wait. OCR is working..."));
         QVERIFY(!page.resultLines().contains("Can't read the card. Sorry. :("));
 
+        // The lines read can be saved as a vCard.
+        QVERIFY(page.vCardButton()->isEnabled());
+        QCOMPARE(page.vCardButton()->text(), QStringLiteral("Save as vCard..."));
+        const QString vcf = m_dir.path() + "/card.vcf";
+        QVERIFY(page.saveVCard(vcf));
+        QFile saved(vcf);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray vcard = saved.readAll();
+        QVERIFY(vcard.startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\n"));
+        QVERIFY(vcard.endsWith("END:VCARD\r\n"));
+        QVERIFY(!page.saveVCard(m_dir.path() + "/missing-folder/card.vcf"));
+
         // Later readings reuse the recogniser.
         page.recognizeFile(m_twoFaces);
         QCOMPARE(page.recognizer(), recognizer);
@@ -401,6 +442,56 @@ private Q_SLOTS:
         // The reader takes JPEG files only.
         QCOMPARE(page.resultLines(),
             QStringList({ "Trouble with file format.", "Can't read the card. Sorry. :(" }));
+    }
+
+    // Whatever the file, a failed reading shows the two failure lines, never
+    // a stray letter, and offers no vCard.
+    void cardFailureLines_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QImage blank(1200, 800, QImage::Format_RGB32);
+        blank.fill(Qt::white);
+        const QByteArray blankJpeg = imageBytes(blank, "JPG", 90);
+        QImage one(1, 1, QImage::Format_RGB32);
+        one.fill(Qt::black);
+        QImage landscape(1200, 800, QImage::Format_RGB32);
+        for (int y = 0; y < landscape.height(); ++y)
+            for (int x = 0; x < landscape.width(); ++x)
+                landscape.setPixel(x, y,
+                    y < 300 ? qRgb(120, 170, 230 - y / 4)
+                            : qRgb(60 + (x * 7 + y * 13) % 50, 120 + (x * y) % 40, 40));
+        const QByteArray photo
+            = imageBytes(facePhoto(QSize(640, 480), { { QPoint(200, 100), 8 } }), "JPG", 90);
+        QTest::newRow("blank page") << blankJpeg;
+        QTest::newRow("landscape") << imageBytes(landscape, "JPG", 90);
+        QTest::newRow("portrait of a face") << photo;
+        QTest::newRow("1 x 1") << imageBytes(one, "JPG", 90);
+        QTest::newRow("truncated")
+            << imageBytes(cardPhoto({ "Anna Lange", "10115 Berlin" }, 1200, 800, 48), "JPG", 90)
+                   .left(3000);
+        const int jfifEnd = 4 + ((uchar(blankJpeg[4]) << 8) | uchar(blankJpeg[5]));
+        QTest::newRow("no JFIF or Exif marker")
+            << imageBytes(cardPhoto({ "Anna Lange" }, 1200, 800, 48), "JPG", 90)
+                   .remove(2, jfifEnd - 2);
+        QTest::newRow("png") << imageBytes(cardPhoto({ "Anna Lange" }, 1200, 800, 48), "PNG", 0);
+        QTest::newRow("empty file") << QByteArray();
+    }
+    void cardFailureLines()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString file = m_dir.path() + "/failing.jpg";
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        BusinessCardPage page;
+        QSignalSpy recognized(&page, &BusinessCardPage::recognized);
+        page.recognizeFile(file);
+        QVERIFY(recognized.wait(60000));
+        QCOMPARE(page.resultLines(),
+            QStringList({ "Trouble with file format.", "Can't read the card. Sorry. :(" }));
+        QVERIFY(!page.vCardButton()->isEnabled());
+        QVERIFY(!page.saveVCard(m_dir.path() + "/nothing.vcf"));
     }
 
     void cardNewReadingReplacesARunningOne()
