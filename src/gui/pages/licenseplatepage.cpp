@@ -1,5 +1,6 @@
 #include "licenseplatepage.h"
 
+#include "detectorchoice.h"
 #include "indexing/imageloader.h"
 #include "recognition/plate/platelocator.h"
 #include "recognition/regionrendering.h"
@@ -43,6 +44,8 @@ void LicensePlatePage::recognizeFile(const QString& fileName)
     m_photo = loadImage(fileName);
     if (m_photo.width() > 640 || m_photo.height() > 480)
         m_photo = m_photo.scaled(640, 480, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Each photo is searched with the detector chosen in Preferences now.
+    m_detector = chosenDetector();
     findPlates();
 }
 
