@@ -42,6 +42,13 @@ void addGlobalOptions(QCommandLineParser& parser)
         QStringLiteral("NAME")));
 }
 
+QCommandLineOption classicOption()
+{
+    return QCommandLineOption(QStringLiteral("classic"),
+        QStringLiteral("Use the classic rules, exactly as they were, instead of the default "
+                       "detector."));
+}
+
 std::optional<int> openIndex(const QCommandLineParser& parser)
 {
     // As the application does at start-up: thumbnails on at 250 pixels and

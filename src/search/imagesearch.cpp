@@ -1,5 +1,7 @@
 #include "imagesearch.h"
 
+#include "featureindex.h"
+
 #include "features/colorbins.h"
 #include "shell/config.h"
 #include "store/folderpath.h"
@@ -24,10 +26,15 @@ QString tieBreak(const QSqlDatabase& db, const QString& idColumn)
 
 // Thumbnail paths from the first column of the rows, stopping at the first
 // row whose second column is 0 when stopAtZero is set.
+QString thumbnailPrefix()
+{
+    return Config::instance()->dataPath() + QLatin1Char('/');
+}
+
 SearchResult thumbnails(QSqlQuery& query, bool stopAtZero = false)
 {
     SearchResult result;
-    const QString dataPath = Config::instance()->dataPath() + QLatin1Char('/');
+    const QString dataPath = thumbnailPrefix();
     while (query.next()) {
         if (stopAtZero && query.value(1).toInt() == 0)
             break;
@@ -36,9 +43,63 @@ SearchResult thumbnails(QSqlQuery& query, bool stopAtZero = false)
     return result;
 }
 
+QMap<int, int> binCounts(const QVector<QColor>& colors)
+{
+    QMap<int, int> counts;
+    for (const QColor& color : colors)
+        ++counts[colorBinKey(color.rgb())];
+    return counts;
+}
+
 } // namespace
 
 SearchResult similaritySearch(const QString& samplePath)
+{
+    QSqlDatabase db = IndexDatabase::connection();
+    const QFileInfo sample(samplePath);
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral(
+        "select id from images where img = ? and fid = ( select id from folder where path = ? )"));
+    query.bindValue(0, sample.fileName());
+    query.bindValue(1, storedFolderPath(sample.absolutePath()));
+    if (!query.exec())
+        return {};
+    if (!query.next())
+        return {};
+    const int sampleId = query.value(0).toInt();
+    query.finish();
+    SearchResult result;
+    if (FeatureIndex::withCurrent([&](const FeatureIndex& index) {
+            result
+                = index.paths(index.similar(sampleId, FeatureIndex::kernel()), thumbnailPrefix());
+        }))
+        return result;
+    return similaritySearchBySql(samplePath);
+}
+
+SearchResult colorSearch(const QVector<QColor>& colors)
+{
+    if (colors.isEmpty())
+        return {};
+    SearchResult result;
+    if (FeatureIndex::withCurrent([&](const FeatureIndex& index) {
+            result = index.paths(index.color(binCounts(colors)), thumbnailPrefix());
+        }))
+        return result;
+    return colorSearchBySql(colors);
+}
+
+SearchResult moodSearch(int temperature, int noise, int balance)
+{
+    SearchResult result;
+    if (FeatureIndex::withCurrent([&](const FeatureIndex& index) {
+            result = index.paths(index.mood(temperature, noise, balance), thumbnailPrefix());
+        }))
+        return result;
+    return moodSearchBySql(temperature, noise, balance);
+}
+
+SearchResult similaritySearchBySql(const QString& samplePath)
 {
     QSqlDatabase db = IndexDatabase::connection();
     const QFileInfo sample(samplePath);
@@ -78,13 +139,11 @@ SearchResult similaritySearch(const QString& samplePath)
     return thumbnails(query);
 }
 
-SearchResult colorSearch(const QVector<QColor>& colors)
+SearchResult colorSearchBySql(const QVector<QColor>& colors)
 {
     if (colors.isEmpty())
         return {};
-    QMap<int, int> counts;
-    for (const QColor& color : colors)
-        ++counts[colorBinKey(color.rgb())];
+    const QMap<int, int> counts = binCounts(colors);
     QStringList terms;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         terms << QStringLiteral("colors.c_%1 * %2").arg(it.key()).arg(it.value());
@@ -100,7 +159,7 @@ SearchResult colorSearch(const QVector<QColor>& colors)
     return thumbnails(query, true);
 }
 
-SearchResult moodSearch(int temperature, int noise, int balance)
+SearchResult moodSearchBySql(int temperature, int noise, int balance)
 {
     QSqlDatabase db = IndexDatabase::connection();
     QSqlQuery query(db);

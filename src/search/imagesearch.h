@@ -7,9 +7,9 @@
 
 namespace veldra {
 
-// The three searches over the index. Each uses the index connection of the
-// calling thread, so they may run on any thread; a failed query gives an
-// empty result.
+// The three searches over the index, answered from the in-memory feature
+// index. Each uses the index connection of the calling thread, so they may
+// run on any thread; a failed query gives an empty result.
 
 // Every other indexed picture by L1 distance of its colour weights to those of
 // the sample (an indexed source picture), nearest first, larger files first
@@ -23,5 +23,12 @@ SearchResult colorSearch(const QVector<QColor>& colors);
 // All pictures by |noise - rgn| * balance + |temperature - temperature| *
 // (100 - balance), lowest first. Balance is not clamped.
 SearchResult moodSearch(int temperature, int noise, int balance);
+
+// The same searches answered by the statements alone: the reference the
+// in-memory feature index is held to, and the way taken when it is not
+// usable.
+SearchResult similaritySearchBySql(const QString& samplePath);
+SearchResult colorSearchBySql(const QVector<QColor>& colors);
+SearchResult moodSearchBySql(int temperature, int noise, int balance);
 
 } // namespace veldra

@@ -1,5 +1,6 @@
 #include "imagerecords.h"
 
+#include "contenthashes.h"
 #include "features/colorbins.h"
 #include "features/featurevector.h"
 #include "folderpath.h"
@@ -94,6 +95,10 @@ bool insertImage(FeatureVector record)
     for (qsizetype i = 0; i < record.colorWeights.size(); ++i)
         query.bindValue(int(i + 1), record.colorWeights.at(i).second);
     ok = query.exec() && ok;
+    // A picture that cannot be read again now gets its hash on first use.
+    const QByteArray hash = fileContentHash(record.fileName);
+    if (ok && !hash.isEmpty())
+        storeContentHash(db, id.toInt(), hash);
     return ok;
 }
 

@@ -32,6 +32,19 @@ public:
     // Indexes that keep the look-ups by folder, file name and thumbnail fast.
     static QStringList indexStatements();
 
+    // The change log: triggers note in table indexchanges the id of every
+    // image whose searched values (thumbnail, size, noise, temperature,
+    // colour weights) changed, whoever wrote them, and table indexidentity
+    // holds a token naming this database and the highest change pruned.
+    static QStringList changeLogStatements(bool server);
+
+    // Counts the openings, so that caches of the index notice a switch.
+    static int generation();
+    // A file beside the database for data derived from it (path of the
+    // database file plus suffix for SQLite, a file in the data directory for
+    // a server); empty for an in-memory database.
+    static QString sidecarPath(const QString& suffix);
+
     // The index connection belonging to the calling thread: "xaremul" on the
     // thread that opened it, elsewhere a connection of this thread with the
     // same settings (reopened after open() switched databases, removed when
