@@ -34,6 +34,8 @@ case "${1:-}" in
     # OpenCV and its Haar cascades: the anchor of the plate evaluation kit and
     # benchmark (tools/plateeval, bench), found optionally by CMake
     packages+=(libopencv-dev opencv-data)
+    # the condensed lettering of the plates in the plate evaluation kit
+    packages+=(fonts-dejavu-extra)
     ;;
   --fuzz)
     # the fuzzers and the sanitizer runtime
