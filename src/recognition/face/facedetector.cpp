@@ -20,6 +20,9 @@ constexpr double levelStep = 1.15;
 // Every window position is tried, so a face gives many hits and a lone
 // pattern few: a face is a group of more than this many windows.
 constexpr int minNeighbours = 4;
+// Rows skipped by the scan are tried next to a window that failed no earlier
+// than this many stages before the last.
+constexpr int fillStages = 13;
 // The first level never has more pixels than this; a larger photo is searched
 // for correspondingly larger faces only, and memory stays bounded.
 constexpr double largestLevel = 16e6;
@@ -185,39 +188,61 @@ void scanLevel(const LbpCascade& cascade, const Plane& plane, Level& level)
     const auto& stumps = cascade.stumps();
     const auto& stages = cascade.stages();
     const int side = int(std::lround(window * level.scale));
-    for (int y = 0; y + windowHeight <= level.height; ++y) {
-        const std::uint32_t* row = table.sums.data() + size_t(y) * size_t(table.stride);
-        for (int x = 0; x + window <= level.width; ++x) {
-            const std::uint32_t* p = row + x;
-            bool accepted = true;
-            for (const LbpCascade::Stage& stage : stages) {
-                const bool first = &stage == &stages.front();
-                float sum = 0;
-                for (int s = stage.first; s < stage.first + stage.count; ++s) {
-                    const LbpCascade::Stump& stump = stumps[size_t(s)];
-                    const int* o = offsets.data() + size_t(stump.feature) * 16;
-                    const std::uint32_t centre = cellSum(p, o, 1, 1);
-                    const int code = (cellSum(p, o, 0, 0) >= centre ? 128 : 0)
-                        | (cellSum(p, o, 0, 1) >= centre ? 64 : 0)
-                        | (cellSum(p, o, 0, 2) >= centre ? 32 : 0)
-                        | (cellSum(p, o, 1, 2) >= centre ? 16 : 0)
-                        | (cellSum(p, o, 2, 2) >= centre ? 8 : 0)
-                        | (cellSum(p, o, 2, 1) >= centre ? 4 : 0)
-                        | (cellSum(p, o, 2, 0) >= centre ? 2 : 0)
-                        | (cellSum(p, o, 1, 0) >= centre ? 1 : 0);
-                    sum += stump.leaf[(stump.codes[size_t(code >> 5)] >> (code & 31)) & 1 ? 0 : 1];
-                }
-                if (sum < stage.threshold) {
-                    accepted = false;
-                    // Far from a face here: the next position is not one either.
-                    if (first)
-                        ++x;
-                    break;
-                }
+    // The number of stages the window passes.
+    const int allStages = int(stages.size());
+    const auto evaluate = [&](int x, int y) {
+        const std::uint32_t* p = table.sums.data() + size_t(y) * size_t(table.stride) + x;
+        for (const LbpCascade::Stage& stage : stages) {
+            float sum = 0;
+            for (int s = stage.first; s < stage.first + stage.count; ++s) {
+                const LbpCascade::Stump& stump = stumps[size_t(s)];
+                const int* o = offsets.data() + size_t(stump.feature) * 16;
+                const std::uint32_t centre = cellSum(p, o, 1, 1);
+                const int code = (cellSum(p, o, 0, 0) >= centre ? 128 : 0)
+                    | (cellSum(p, o, 0, 1) >= centre ? 64 : 0)
+                    | (cellSum(p, o, 0, 2) >= centre ? 32 : 0)
+                    | (cellSum(p, o, 1, 2) >= centre ? 16 : 0)
+                    | (cellSum(p, o, 2, 2) >= centre ? 8 : 0)
+                    | (cellSum(p, o, 2, 1) >= centre ? 4 : 0)
+                    | (cellSum(p, o, 2, 0) >= centre ? 2 : 0)
+                    | (cellSum(p, o, 1, 0) >= centre ? 1 : 0);
+                sum += stump.leaf[(stump.codes[size_t(code >> 5)] >> (code & 31)) & 1 ? 0 : 1];
             }
-            if (accepted)
-                level.windows.append(QRect(int(std::lround(x * level.scale)),
-                    int(std::lround(y * level.scale)), side, side));
+            if (sum < stage.threshold)
+                return int(&stage - stages.data());
+        }
+        return allStages;
+    };
+    const auto accept = [&](int x, int y) {
+        level.windows.append(QRect(
+            int(std::lround(x * level.scale)), int(std::lround(y * level.scale)), side, side));
+    };
+    // A face is accepted at a cluster of neighbouring positions, so every
+    // second row is enough to find it; the rows between are tried only next
+    // to a window that passed most stages, which keeps a face's window count
+    // for grouping.
+    const int near = allStages - fillStages;
+    const int rows = level.height - windowHeight + 1;
+    const int columns = level.width - window + 1;
+    std::vector<std::uint8_t> filled(size_t(std::max(columns, 0)), 0);
+    for (int y = 0; y < rows; y += 2) {
+        for (int x = 0; x < columns; ++x) {
+            const int passed = evaluate(x, y);
+            if (passed == allStages)
+                accept(x, y);
+            const bool fill = passed >= near;
+            if (fill) {
+                if (y > 0 && !filled[size_t(x)] && evaluate(x, y - 1) == allStages)
+                    accept(x, y - 1);
+                if (y + 1 < rows && evaluate(x, y + 1) == allStages)
+                    accept(x, y + 1);
+            }
+            filled[size_t(x)] = fill;
+            // Far from a face here: the next position is not one either.
+            if (passed == 0 && x + 1 < columns) {
+                ++x;
+                filled[size_t(x)] = 0;
+            }
         }
     }
 }
