@@ -218,31 +218,32 @@ void scanLevel(const LbpCascade& cascade, const Plane& plane, Level& level)
             int(std::lround(x * level.scale)), int(std::lround(y * level.scale)), side, side));
     };
     // A face is accepted at a cluster of neighbouring positions, so every
-    // second row is enough to find it; the rows between are tried only next
-    // to a window that passed most stages, which keeps a face's window count
-    // for grouping.
+    // second position of every second row is enough to find it; the positions
+    // between are tried only next to a window that passed most stages, which
+    // keeps a face's window count for grouping.
     const int near = allStages - fillStages;
     const int rows = level.height - windowHeight + 1;
     const int columns = level.width - window + 1;
-    std::vector<std::uint8_t> filled(size_t(std::max(columns, 0)), 0);
+    if (rows <= 0 || columns <= 0)
+        return;
+    std::vector<std::uint8_t> tried(size_t(rows) * size_t(columns), 0);
+    const auto tryAt = [&](int x, int y) {
+        std::uint8_t& done = tried[size_t(y) * size_t(columns) + size_t(x)];
+        if (done)
+            return -1;
+        done = 1;
+        const int passed = evaluate(x, y);
+        if (passed == allStages)
+            accept(x, y);
+        return passed;
+    };
     for (int y = 0; y < rows; y += 2) {
-        for (int x = 0; x < columns; ++x) {
-            const int passed = evaluate(x, y);
-            if (passed == allStages)
-                accept(x, y);
-            const bool fill = passed >= near;
-            if (fill) {
-                if (y > 0 && !filled[size_t(x)] && evaluate(x, y - 1) == allStages)
-                    accept(x, y - 1);
-                if (y + 1 < rows && evaluate(x, y + 1) == allStages)
-                    accept(x, y + 1);
-            }
-            filled[size_t(x)] = fill;
-            // Far from a face here: the next position is not one either.
-            if (passed == 0 && x + 1 < columns) {
-                ++x;
-                filled[size_t(x)] = 0;
-            }
+        for (int x = 0; x < columns; x += 2) {
+            if (tryAt(x, y) < near)
+                continue;
+            for (int v = std::max(0, y - 1); v <= std::min(rows - 1, y + 1); ++v)
+                for (int u = std::max(0, x - 1); u <= std::min(columns - 1, x + 1); ++u)
+                    tryAt(u, v);
         }
     }
 }
