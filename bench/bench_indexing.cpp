@@ -57,7 +57,7 @@ void BM_Features12MP(benchmark::State& state)
     const QString path = writeJpeg(dir.filePath("photo.jpg"));
     const QImage image = loadImage(path);
     for (auto _ : state)
-        benchmark::DoNotOptimize(FeatureVector(path, &image));
+        benchmark::DoNotOptimize(FeatureVector(path, image));
 }
 BENCHMARK(BM_Features12MP)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,5 @@
 #include "features/colorbins.h"
 #include "search/imagesearch.h"
-#include "shell/config.h"
 #include "store/indexdatabase.h"
 #include "support/mariadbserver.h"
 
@@ -27,6 +26,7 @@ struct GeneratedIndex
     std::unique_ptr<QTemporaryDir> dir;
     QString database;
     QString sample;
+    std::unique_ptr<IndexDatabase> opened;
 };
 
 QString engineName(int engine)
@@ -34,9 +34,9 @@ QString engineName(int engine)
     return engine == 0 ? QStringLiteral("QSQLITE") : QStringLiteral("QMYSQL");
 }
 
-// Opens (generating on first use) an index of `images` rows. False when the
+// Opens (generating on first use) an index of `images` rows. Null when the
 // engine cannot run here.
-bool openGenerated(int engine, int images, QString* sample)
+const IndexDatabase* openGenerated(int engine, int images, QString* sample)
 {
     static std::map<std::pair<int, int>, GeneratedIndex> indexes;
     GeneratedIndex& index = indexes[{ engine, images }];
@@ -45,25 +45,32 @@ bool openGenerated(int engine, int images, QString* sample)
         index.dir = std::make_unique<QTemporaryDir>();
         index.database = QStringLiteral("bench_%1_%2").arg(engine).arg(images);
     }
-    qputenv("LUMERAX_DATA_DIR", QFile::encodeName(index.dir->path()));
-    Config* config = Config::instance();
-    config->setValue("Database", "Engine", engineName(engine));
-    config->setValue("Database", "Database", index.database);
+    if (!fresh) {
+        *sample = index.sample;
+        return index.opened.get();
+    }
+    LibrarySettings settings;
+    settings.dataPath = index.dir->path();
+    settings.engine = engineName(engine);
+    settings.databaseName = index.database;
     if (engine == 1) {
         test::MariaDbServer* server = test::MariaDbServer::instance();
         if (!server)
-            return false;
-        config->setValue("Database", "Socket", server->socket());
+            return nullptr;
+        settings.server.socket = server->socket();
     }
-    if (!IndexDatabase::open())
-        return false;
-    QSqlDatabase db = IndexDatabase::connection();
-    if (fresh) {
+    index.opened = std::make_unique<IndexDatabase>(settings);
+    if (!index.opened->open()) {
+        index.opened.reset();
+        return nullptr;
+    }
+    QSqlDatabase db = index.opened->connection();
+    {
         // Rows written directly: 100 pictures a folder, about 30 coloured bins
         // each, with the spread of real photographs' sizes and moods.
         QRandomGenerator random(images);
         const QVector<int>& bins = colorBinKeys();
-        IndexDatabase::beginTransaction(db);
+        Transaction transaction(db);
         QSqlQuery query(db);
         for (int folder = 1; folder <= (images + 99) / 100; ++folder)
             query.exec(QStringLiteral("insert into folder ( id, path ) values ( %1, '/bench/%1' )")
@@ -101,11 +108,11 @@ bool openGenerated(int engine, int images, QString* sample)
             for (const QString& statement : colorStatements)
                 query.exec(statement);
         }
-        IndexDatabase::commit(db);
+        transaction.commit();
         index.sample = QCoreApplication::applicationDirPath() + QStringLiteral("/bench/1/p1.jpg");
     }
     *sample = index.sample;
-    return true;
+    return index.opened.get();
 }
 
 void searchArguments(benchmark::internal::Benchmark* benchmark)
@@ -119,37 +126,40 @@ void searchArguments(benchmark::internal::Benchmark* benchmark)
 void BM_SimilaritySearch(benchmark::State& state)
 {
     QString sample;
-    if (!openGenerated(int(state.range(0)), int(state.range(1)), &sample)) {
+    const IndexDatabase* index = openGenerated(int(state.range(0)), int(state.range(1)), &sample);
+    if (!index) {
         state.SkipWithError("engine not available");
         return;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(similaritySearch(sample));
+        benchmark::DoNotOptimize(similaritySearch(*index, sample));
 }
 BENCHMARK(BM_SimilaritySearch)->Apply(searchArguments);
 
 void BM_ColorSearch(benchmark::State& state)
 {
     QString sample;
-    if (!openGenerated(int(state.range(0)), int(state.range(1)), &sample)) {
+    const IndexDatabase* index = openGenerated(int(state.range(0)), int(state.range(1)), &sample);
+    if (!index) {
         state.SkipWithError("engine not available");
         return;
     }
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            colorSearch({ QColor(255, 0, 0), QColor(0, 90, 200), QColor(0, 90, 200) }));
+            colorSearch(*index, { QColor(255, 0, 0), QColor(0, 90, 200), QColor(0, 90, 200) }));
 }
 BENCHMARK(BM_ColorSearch)->Apply(searchArguments);
 
 void BM_MoodSearch(benchmark::State& state)
 {
     QString sample;
-    if (!openGenerated(int(state.range(0)), int(state.range(1)), &sample)) {
+    const IndexDatabase* index = openGenerated(int(state.range(0)), int(state.range(1)), &sample);
+    if (!index) {
         state.SkipWithError("engine not available");
         return;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(moodSearch(40, 30, 50));
+        benchmark::DoNotOptimize(moodSearch(*index, 40, 30, 50));
 }
 BENCHMARK(BM_MoodSearch)->Apply(searchArguments);
 

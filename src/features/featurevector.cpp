@@ -2,7 +2,6 @@
 
 #include "colorbins.h"
 #include "edgedetector.h"
-#include "indexing/imageloader.h"
 
 #include <QFileInfo>
 
@@ -215,11 +214,9 @@ QVector<QPair<int, int>> FeatureVector::computeColorWeights(const QImage& input)
     return weights;
 }
 
-FeatureVector::FeatureVector(const QString& path, const QImage* image)
+FeatureVector::FeatureVector(const QString& path, const QImage& picture)
     : fileName(path)
 {
-    const QImage loaded = image ? QImage() : loadImage(path);
-    const QImage& picture = image ? *image : loaded;
 
     width = picture.width();
     height = picture.height();

@@ -6,6 +6,7 @@
 #include "designslider.h"
 #include "guiresources.h"
 #include "indexpage.h"
+#include "library/library.h"
 #include "moodsearchpage.h"
 #include "pages/businesscardpage.h"
 #include "pages/facesearchpage.h"
@@ -15,6 +16,7 @@
 #include "shell/config.h"
 #include "shell/lumerax.h"
 #include "shell/setup.h"
+#include "shell/startup.h"
 #include "similarsearchpage.h"
 #include "tabwidget.h"
 #include "toolbar.h"
@@ -180,9 +182,7 @@ LumeraxGUI::LumeraxGUI(QWidget* parent)
     initGuiResources();
     Lumerax* controller = Lumerax::instance();
     controller->setParent(this);
-    controller->setSetting(ThumbnailSizeSetting, 250);
-    controller->setSetting(DatabaseSetting, QStringLiteral("lumerax"));
-    controller->openDatabase();
+    startLibrary();
 
     ui->setup(this);
     setWindowTitle(QCoreApplication::applicationName());
@@ -241,10 +241,10 @@ LumeraxGUI::LumeraxGUI(QWidget* parent)
     backgrounds->addButton(ui->m_btnBlackBackground, 2);
     backgrounds->addButton(ui->m_btnWhiteBackground, 3);
     connect(backgrounds, &QButtonGroup::idClicked, this, &LumeraxGUI::changeBackgroundColor);
-    const int background
-        = Config::instance()
-              ->value(QStringLiteral("Lumerax"), QStringLiteral("BackgroundColor"), 2)
-              .toInt();
+    const int background = Config::instance()
+                               ->value(QLatin1String(settingsGroup),
+                                   QStringLiteral("BackgroundColor"), defaultBackgroundColor)
+                               .toInt();
     if (QAbstractButton* button = backgrounds->button(background))
         button->click();
     else
@@ -298,7 +298,7 @@ LumeraxGUI::LumeraxGUI(QWidget* parent)
     });
     connect(ui->cancelIndexing, &QToolButton::clicked, controller, &Lumerax::cancelIndexing);
 
-    ui->searchManager = new SearchManager(this);
+    ui->searchManager = new SearchManager(controller->library().database(), this);
     SearchManager* manager = ui->searchManager;
     connect(similarPage, &SimilarSearchPage::startSearch, manager, &SearchManager::searchSimilar);
     connect(manager, &SearchManager::similarFinished, similarPage, &SimilarSearchPage::finished);
@@ -322,7 +322,7 @@ LumeraxGUI::LumeraxGUI(QWidget* parent)
     connect(controller, &Lumerax::indexFinished, this, &LumeraxGUI::indexFinished);
 
     Config* config = Config::instance();
-    const QString group = QStringLiteral("Lumerax");
+    const QString group = QLatin1String(settingsGroup);
     ui->m_splitter->restoreState(config->value(group, QStringLiteral("Splitter")).toByteArray());
     // The wheel lines saved in the Preferences apply from the start, unless
     // the settings file names its own.
@@ -596,7 +596,7 @@ QColor LumeraxGUI::paintBackground(QWidget* central, bool white)
 void LumeraxGUI::changeBackgroundColor(int _index)
 {
     Config::instance()->setValue(
-        QStringLiteral("Lumerax"), QStringLiteral("BackgroundColor"), _index);
+        QLatin1String(settingsGroup), QStringLiteral("BackgroundColor"), _index);
     const bool white = _index == 3;
     const QColor text = paintBackground(ui->m_centralWidget, white);
     ui->m_toolBar->updateButtons(text);
@@ -625,7 +625,7 @@ void LumeraxGUI::showAbout()
 void LumeraxGUI::addToIndex()
 {
     Config* config = Config::instance();
-    const QString group = QStringLiteral("Lumerax");
+    const QString group = QLatin1String(settingsGroup);
     const QString applicationDir = QCoreApplication::applicationDirPath();
     const QString startFolder = config
                                     ->value(group, QStringLiteral("IndexPath"),
@@ -663,7 +663,7 @@ void LumeraxGUI::closeEvent(QCloseEvent* event)
     controller->cancelIndexing();
     controller->deleteLater();
     Config* config = Config::instance();
-    const QString group = QStringLiteral("Lumerax");
+    const QString group = QLatin1String(settingsGroup);
     config->setValue(group, QStringLiteral("Geometry"), saveGeometry());
     config->setValue(group, QStringLiteral("Splitter"), ui->m_splitter->saveState());
     ui->m_indexPage->thumbnailWidget()->saveSettings();

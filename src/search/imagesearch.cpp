@@ -1,7 +1,6 @@
 #include "imagesearch.h"
 
 #include "features/colorbins.h"
-#include "shell/config.h"
 #include "store/folderpath.h"
 #include "store/indexdatabase.h"
 
@@ -24,10 +23,10 @@ QString tieBreak(const QSqlDatabase& db, const QString& idColumn)
 
 // Thumbnail paths from the first column of the rows, stopping at the first
 // row whose second column is 0 when stopAtZero is set.
-SearchResult thumbnails(QSqlQuery& query, bool stopAtZero = false)
+SearchResult thumbnails(const IndexDatabase& index, QSqlQuery& query, bool stopAtZero = false)
 {
     SearchResult result;
-    const QString dataPath = Config::instance()->dataPath() + QLatin1Char('/');
+    const QString dataPath = index.dataPath() + QLatin1Char('/');
     while (query.next()) {
         if (stopAtZero && query.value(1).toInt() == 0)
             break;
@@ -38,9 +37,9 @@ SearchResult thumbnails(QSqlQuery& query, bool stopAtZero = false)
 
 } // namespace
 
-SearchResult similaritySearch(const QString& samplePath)
+SearchResult similaritySearch(const IndexDatabase& index, const QString& samplePath)
 {
-    QSqlDatabase db = IndexDatabase::connection();
+    QSqlDatabase db = index.connection();
     const QFileInfo sample(samplePath);
     const QVector<int>& bins = colorBinKeys();
 
@@ -75,10 +74,20 @@ SearchResult similaritySearch(const QString& samplePath)
     query.bindValue(0, sampleId);
     if (!query.exec())
         return {};
-    return thumbnails(query);
+    return thumbnails(index, query);
 }
 
-SearchResult colorSearch(const QVector<QColor>& colors)
+SearchResult similaritySearch(const IndexDatabase& index, const QUrl& sample)
+{
+    if (sample.isEmpty() && !sample.isValid())
+        return {};
+    const QString text = sample.toString();
+    if (text.startsWith(QLatin1String("http")) || text.startsWith(QLatin1String("ftp")))
+        return {};
+    return similaritySearch(index, sample.isLocalFile() ? sample.toLocalFile() : text);
+}
+
+SearchResult colorSearch(const IndexDatabase& index, const QVector<QColor>& colors)
 {
     if (colors.isEmpty())
         return {};
@@ -89,7 +98,7 @@ SearchResult colorSearch(const QVector<QColor>& colors)
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         terms << QStringLiteral("colors.c_%1 * %2").arg(it.key()).arg(it.value());
 
-    QSqlDatabase db = IndexDatabase::connection();
+    QSqlDatabase db = index.connection();
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("select images.timg, %1 from images join colors on images.id "
@@ -97,12 +106,12 @@ SearchResult colorSearch(const QVector<QColor>& colors)
                         .arg(terms.join(QStringLiteral(" + ")))
             + tieBreak(db, QStringLiteral("images.id"))))
         return {};
-    return thumbnails(query, true);
+    return thumbnails(index, query, true);
 }
 
-SearchResult moodSearch(int temperature, int noise, int balance)
+SearchResult moodSearch(const IndexDatabase& index, int temperature, int noise, int balance)
 {
-    QSqlDatabase db = IndexDatabase::connection();
+    QSqlDatabase db = index.connection();
     QSqlQuery query(db);
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("select timg, abs( rgn - ? ) * ? + abs( temperature - ? ) * ? "
@@ -114,7 +123,7 @@ SearchResult moodSearch(int temperature, int noise, int balance)
     query.bindValue(3, 100 - balance);
     if (!query.exec())
         return {};
-    return thumbnails(query);
+    return thumbnails(index, query);
 }
 
 } // namespace veldra

@@ -3,12 +3,14 @@
 #include "colorsearchpage.h"
 #include "designslider.h"
 #include "indexpage.h"
+#include "library/library.h"
 #include "lumeraxgui.h"
 #include "moodsearchpage.h"
 #include "proxystyle.h"
 #include "search/searchmanager.h"
 #include "shell/config.h"
 #include "shell/lumerax.h"
+#include "shell/startup.h"
 #include "similarsearchpage.h"
 #include "tabwidget.h"
 #include "toolbar.h"
@@ -198,7 +200,7 @@ private:
         connect(moodPage, &MoodSearchPage::findSimilarImages, similarPage,
             &SimilarSearchPage::findSimilarImages);
 
-        auto* manager = new SearchManager(this);
+        auto* manager = new SearchManager(Lumerax::instance()->library().database(), this);
         connect(
             similarPage, &SimilarSearchPage::startSearch, manager, &SearchManager::searchSimilar);
         connect(
@@ -283,10 +285,7 @@ int main(int argc, char** argv)
     parser.addOptions({ white, page, size, sample });
     parser.process(app);
 
-    Lumerax* controller = Lumerax::instance();
-    controller->setSetting(ThumbnailSizeSetting, 250);
-    controller->setSetting(DatabaseSetting, QStringLiteral("lumerax"));
-    controller->openDatabase();
+    startLibrary();
 
     DemoWindow window;
     window.changeBackgroundColor(parser.isSet(white) ? 3 : 2);

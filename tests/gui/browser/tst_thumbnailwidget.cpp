@@ -485,6 +485,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!zoom);
 
         TestIndex index;
+        Lumerax::instance()->openDatabase();
         zoom = f.open(0);
         enter(zoom);
         QSignalSpy faces(zoom.data(), &ZoomWidget::recognizeFaces);
@@ -544,6 +545,7 @@ private Q_SLOTS:
         photo.fill(Qt::darkCyan);
         QVERIFY(photo.save(source));
         Lumerax* controller = Lumerax::instance();
+        controller->openDatabase();
         controller->setSetting(ThumbnailSizeSetting, 250);
         QSignalSpy finished(controller, &Lumerax::indexFinished);
         controller->analyze({ source });

@@ -14,8 +14,8 @@
 #include "pages/recognitionpageframe.h"
 #include "palettewidget.h"
 #include "recognition/card/bcr.h"
-#include "recognition/regionrendering.h"
 #include "recognition/plate/platelocator.h"
+#include "recognition/regionrendering.h"
 #include "sampleimagewidget.h"
 #include "selectcolordialog.h"
 #include "shell/config.h"
@@ -372,6 +372,7 @@ private Q_SLOTS:
     void init()
     {
         m_index = std::make_unique<TestIndex>();
+        Lumerax::instance()->openDatabase();
         Lumerax::instance()->setSetting(ThumbnailSizeSetting, 250);
     }
     void cleanup() { m_index.reset(); }
