@@ -1,77 +1,161 @@
-#include "benchimages.h"
-
+// Indexing against its lower bound, decoding: the features of one 12-megapixel
+// photograph against Qt's decode of it, and indexing a library against
+// decoding the same files on the same cores. Real photographs: those in the
+// sources' samples and scikit-image's sample data (Debian's python3-skimage,
+// public domain NASA pictures), or the JPEGs of the directory named by
+// LUMERAX_BENCH_PHOTOS. None of them has 12 megapixels, so the 12-megapixel
+// pictures are those photographs scaled up smoothly and saved as JPEG
+// (quality 90), as a camera would.
 #include "features/featurevector.h"
 #include "indexing/imageloader.h"
-#include "shell/config.h"
 #include "shell/lumerax.h"
 
 #include <QBuffer>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QtConcurrent>
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 using namespace veldra;
 
 namespace {
 
-// One 12-megapixel photograph as a camera would write it, or the photograph
-// named by LUMERAX_BENCH_PHOTO.
-const QByteArray& jpeg12MP()
+QStringList realPhotos()
 {
-    static const QByteArray bytes = [] {
-        QFile photo(qEnvironmentVariable("LUMERAX_BENCH_PHOTO"));
-        if (photo.open(QIODevice::ReadOnly))
-            return photo.readAll();
-        QByteArray data;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::WriteOnly);
-        bench::photoLikeImage(4000, 3000).save(&buffer, "JPEG", 90);
-        return data;
-    }();
-    return bytes;
+    QStringList files;
+    const QString chosen = qEnvironmentVariable("LUMERAX_BENCH_PHOTOS");
+    const QStringList dirs = chosen.isEmpty()
+        ? QStringList { QStringLiteral(LUMERAX_SOURCE_DIR "/samples/Images"),
+              QStringLiteral("/usr/lib/python3/dist-packages/skimage/data") }
+        : QStringList { chosen };
+    for (const QString& dir : dirs) {
+        QDirIterator it(
+            dir, { "*.jpg", "*.jpeg", "*.JPG" }, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            // Photographs only: scikit-image also ships a truncated JPEG.
+            if (!loadImage(file).isNull())
+                files << file;
+        }
+    }
+    files.sort();
+    return files;
 }
 
-QString writeJpeg(const QString& path)
+// Photograph i of the real ones as a 12-megapixel JPEG.
+QByteArray photo12MP(int i)
+{
+    static QList<QByteArray> cache;
+    static const QStringList photos = realPhotos();
+    if (photos.isEmpty())
+        return QByteArray();
+    if (cache.isEmpty())
+        cache.resize(photos.size());
+    const int index = i % int(photos.size());
+    if (cache[index].isEmpty()) {
+        const QImage source(photos[index]);
+        const QSize size
+            = source.width() >= source.height() ? QSize(4000, 3000) : QSize(3000, 4000);
+        const QImage large = source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                 .convertToFormat(source.isGrayscale() ? QImage::Format_Grayscale8
+                                                                       : QImage::Format_RGB32);
+        QBuffer buffer(&cache[index]);
+        buffer.open(QIODevice::WriteOnly);
+        large.save(&buffer, "JPEG", 90);
+    }
+    return cache[index];
+}
+
+QString writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
-        file.write(jpeg12MP());
+        file.write(bytes);
     return path;
 }
 
-void BM_Decode12MPJpeg(benchmark::State& state)
+double megapixels(const QString& path)
 {
-    QTemporaryDir dir;
-    const QString path = writeJpeg(dir.filePath("photo.jpg"));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(loadImage(path));
+    const QSize size = QImageReader(path).size();
+    return size.width() * double(size.height()) / 1e6;
 }
-BENCHMARK(BM_Decode12MPJpeg)->Unit(benchmark::kMillisecond);
 
-void BM_Features12MP(benchmark::State& state)
+// Features of a 12-megapixel photograph, next to Qt's decode of the same
+// file in the same run: the counter "features/decode" is the ratio.
+void BM_FeaturesVsDecode12MP(benchmark::State& state)
 {
     QTemporaryDir dir;
-    const QString path = writeJpeg(dir.filePath("photo.jpg"));
-    const QImage image = loadImage(path);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(FeatureVector(path, image));
+    const QString path = writeFile(dir.filePath("photo.jpg"), photo12MP(int(state.range(0))));
+    double decodeSeconds = 0;
+    double featureSeconds = 0;
+    double loadSeconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const QImage decoded(path);
+        decodeSeconds += timer.nsecsElapsed() / 1e9;
+        timer.restart();
+        const QImage loaded = loadImage(path);
+        loadSeconds += timer.nsecsElapsed() / 1e9;
+        timer.restart();
+        benchmark::DoNotOptimize(FeatureVector(path, loaded));
+        featureSeconds += timer.nsecsElapsed() / 1e9;
+    }
+    const double n = double(state.iterations());
+    state.counters["decode_ms"] = decodeSeconds / n * 1e3;
+    state.counters["load_ms"] = loadSeconds / n * 1e3;
+    state.counters["features_ms"] = featureSeconds / n * 1e3;
+    state.counters["features/decode"] = featureSeconds / decodeSeconds;
+    state.counters["load/decode"] = loadSeconds / decodeSeconds;
 }
-BENCHMARK(BM_Features12MP)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FeaturesVsDecode12MP)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
-// The whole pipeline on the thread pool: decode, features, thumbnail, rows.
-void BM_Index200Photos12MP(benchmark::State& state)
+// A library of N pictures, the real photographs as they are and scaled up to
+// 12 megapixels, indexed (decode, features, thumbnail, rows) and decoded by
+// Qt on as many threads as the processor has cores, one after the other in
+// the same run: the counter "index/decode" is the ratio.
+void BM_IndexVsDecode(benchmark::State& state)
 {
-    constexpr int photos = 200;
+    const int count = int(state.range(0));
     QTemporaryDir dir;
+    const QStringList photos = realPhotos();
     QStringList files;
-    for (int i = 0; i < photos; ++i)
-        files << writeJpeg(dir.filePath(QStringLiteral("photo%1.jpg").arg(i)));
+    double totalMegapixels = 0;
+    for (int i = 0; i < count; ++i) {
+        const QString name = dir.filePath(QStringLiteral("photo%1.jpg").arg(i));
+        if (i % 2 == 0 || photos.isEmpty()) {
+            writeFile(name, photo12MP(i / 2));
+        } else {
+            QFile::copy(photos[(i / 2) % photos.size()], name);
+        }
+        files << name;
+        totalMegapixels += megapixels(name);
+    }
 
+    QThreadPool pool;
+    pool.setMaxThreadCount(QThread::idealThreadCount());
+    double decodeSeconds = 0;
+    double indexSeconds = 0;
     int round = 0;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QtConcurrent::blockingMap(
+            &pool, files, [](const QString& file) { benchmark::DoNotOptimize(QImage(file)); });
+        decodeSeconds += timer.nsecsElapsed() / 1e9;
+
         qputenv("LUMERAX_DATA_DIR",
             QFile::encodeName(dir.filePath(QStringLiteral("data%1").arg(round++))));
         Lumerax lumerax;
@@ -79,12 +163,21 @@ void BM_Index200Photos12MP(benchmark::State& state)
         lumerax.openDatabase();
         QEventLoop loop;
         QObject::connect(&lumerax, &Lumerax::indexFinished, &loop, &QEventLoop::quit);
+        timer.restart();
         lumerax.analyze(files);
         loop.exec();
+        indexSeconds += timer.nsecsElapsed() / 1e9;
     }
-    state.counters["images/s"]
-        = benchmark::Counter(photos, benchmark::Counter::kIsIterationInvariantRate);
+    const double n = double(state.iterations());
+    state.counters["decode_s"] = decodeSeconds / n;
+    state.counters["index_s"] = indexSeconds / n;
+    state.counters["index/decode"] = indexSeconds / decodeSeconds;
+    state.counters["pictures/s"] = count * n / indexSeconds;
+    state.counters["MP/s"] = totalMegapixels * n / indexSeconds;
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = usage.ru_maxrss / 1024.0;
 }
-BENCHMARK(BM_Index200Photos12MP)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_IndexVsDecode)->Arg(48)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace

@@ -7,9 +7,11 @@
 
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -64,25 +66,46 @@ QStringList collectFiles(
     return files;
 }
 
+// "mm:ss", or "h:mm:ss" from an hour on.
+QString clock(qint64 seconds)
+{
+    const auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    if (seconds >= 3600)
+        return QStringLiteral("%1:%2:%3")
+            .arg(seconds / 3600)
+            .arg(two(seconds / 60 % 60), two(seconds % 60));
+    return QStringLiteral("%1:%2").arg(two(seconds / 60), two(seconds % 60));
+}
+
 class Progress
 {
 public:
     explicit Progress(int total)
         : m_total(total)
         , m_terminal(::isatty(STDERR_FILENO))
-    { }
+    {
+        m_timer.start();
+    }
 
     void update(int done)
     {
         const int percent = m_total ? done * 100 / m_total : 100;
+        // The rate over the whole run so far; the time left assumes it holds.
+        const double seconds = m_timer.nsecsElapsed() / 1e9;
+        const double rate = seconds > 0 ? done / seconds : 0;
+        const QString speed = QStringLiteral("%1 pictures/s").arg(rate, 0, 'f', 1);
+        const QString left = rate > 0
+            ? QStringLiteral("%1 left").arg(clock(qint64((m_total - done) / rate + 0.5)))
+            : QStringLiteral("--:-- left");
         if (m_terminal) {
             const int filled = percent * 30 / 100;
             err() << "\r[" << QString(filled, QLatin1Char('#'))
                   << QString(30 - filled, QLatin1Char('.')) << "] " << percent << "% " << done
-                  << '/' << m_total << Qt::flush;
+                  << '/' << m_total << ", " << speed << ", " << left << "  " << Qt::flush;
         } else if (percent / 5 > m_lastStep) {
             m_lastStep = percent / 5;
-            err() << "indexing: " << percent << "% (" << done << '/' << m_total << ')' << Qt::endl;
+            err() << "indexing: " << percent << "% (" << done << '/' << m_total << "), " << speed
+                  << ", " << left << Qt::endl;
         }
     }
 
@@ -96,6 +119,7 @@ private:
     int m_total;
     bool m_terminal;
     int m_lastStep = 0;
+    QElapsedTimer m_timer;
 };
 
 // Counts the results of the batch and names the files that failed.
@@ -145,8 +169,20 @@ int runIndex(const QStringList& arguments)
         QStringLiteral("PATH"), QStringLiteral("Files or directories."), QStringLiteral("PATH..."));
     command.parser.addOption(QCommandLineOption(
         QStringLiteral("verbose"), QStringLiteral("Name the files that failed.")));
+    command.parser.addOption(QCommandLineOption(QStringLiteral("jobs"),
+        QStringLiteral("Index N pictures at once (default: the number of processor cores)."),
+        QStringLiteral("N")));
     if (const auto exit = command.parse(arguments, 1, -1))
         return *exit;
+    int jobs = QThread::idealThreadCount();
+    if (command.parser.isSet(QStringLiteral("jobs"))) {
+        bool ok = false;
+        jobs = command.parser.value(QStringLiteral("jobs")).toInt(&ok);
+        if (!ok || jobs < 1 || jobs > 1024)
+            return command.usageError(
+                QStringLiteral("--jobs needs a number of pictures from 1 to 1024, not '%1'")
+                    .arg(command.parser.value(QStringLiteral("jobs"))));
+    }
     Library* library = nullptr;
     if (const auto exit = openIndex(command.parser, library))
         return *exit;
@@ -162,6 +198,7 @@ int runIndex(const QStringList& arguments)
     Tally tally(files, loop);
     bool interrupted = false;
     if (!files.isEmpty()) {
+        library->setIndexingJobs(jobs);
         if (::socketpair(AF_UNIX, SOCK_STREAM, 0, interruptPipe) == 0) {
             auto* notifier = new QSocketNotifier(interruptPipe[0], QSocketNotifier::Read, qApp);
             QObject::connect(

@@ -2,8 +2,8 @@
 #include "commands.h"
 #include "photoio.h"
 
-#include "recognition/regionrendering.h"
 #include "recognition/plate/platelocator.h"
+#include "recognition/regionrendering.h"
 
 namespace veldra::cli {
 
@@ -23,8 +23,12 @@ int runPlates(const QStringList& arguments)
         QStringLiteral(
             "Write the (reduced) picture with every plate pixelated (10 blocks) to OUT."),
         QStringLiteral("OUT"));
+    const QCommandLineOption classic(QStringLiteral("classic"),
+        QStringLiteral("Use the classic plate rules (edge transitions in fixed windows) instead of "
+                       "the default detector."));
     command.parser.addOption(json);
     command.parser.addOption(pixelate);
+    command.parser.addOption(classic);
     if (const auto exit = command.parse(arguments, 1, 1))
         return *exit;
 
@@ -36,7 +40,8 @@ int runPlates(const QStringList& arguments)
     if (image.width() > 640 || image.height() > 480)
         image = image.scaled(640, 480, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 
-    const QVector<QRect> plates = PlateLocator::locate(image);
+    const QVector<QRect> plates = PlateLocator::locate(
+        image, command.parser.isSet(classic) ? Detector::Classic : Detector::Default);
 
     if (command.parser.isSet(pixelate)) {
         const QString out = command.parser.value(pixelate);

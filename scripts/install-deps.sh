@@ -27,8 +27,10 @@ case "${1:-}" in
     packages+=(librsvg2-bin fonts-dotgothic16)
     # free fonts for training the business-card templates and for the card
     # evaluation kit (tools/cardtemplates, tools/cardeval)
-    packages+=(fonts-dejavu-core fonts-liberation2 fonts-freefont-ttf fonts-roboto fonts-open-sans
-      fonts-lato fonts-croscore fonts-crosextra-carlito)
+    packages+=(fonts-dejavu-core fonts-liberation2 fonts-freefont-ttf fonts-linuxlibertine
+      fonts-roboto fonts-open-sans fonts-lato fonts-croscore fonts-crosextra-carlito)
+    # the anchor the card evaluation kit scores beside the reader
+    packages+=(tesseract-ocr tesseract-ocr-eng tesseract-ocr-deu)
     ;;
   --fuzz)
     # the fuzzers and the sanitizer runtime

@@ -1,5 +1,6 @@
 #include "edgedetector.h"
 #include "edgedetector_p.h"
+#include "featurekernels.h"
 
 #include <algorithm>
 #include <array>
@@ -44,58 +45,6 @@ int edgeDirectionBucketExact(int gx, int gy)
 
 namespace {
 
-// The folded angle only moves one way while gy grows with gx fixed (down for
-// gx >= 0, up for gx < 0), so its bucket changes at four values of gy at
-// most. Those values, found once, replace the arctangent per pixel.
-class DirectionTable
-{
-public:
-    DirectionTable()
-    {
-        for (int negative = 0; negative < 2; ++negative) {
-            for (int magnitude = 0; magnitude <= maxGradient; ++magnitude) {
-                const int gx = negative ? -magnitude : magnitude;
-                for (int k = 1; k <= 4; ++k) {
-                    // Smallest gy whose bucket has moved k steps from the
-                    // bucket at the lowest gy.
-                    auto moved = [&](int gy) {
-                        const int bucket = edgeDirectionBucketExact(gx, gy);
-                        return negative ? bucket >= k : bucket <= 4 - k;
-                    };
-                    int low = -maxGradient;
-                    int high = maxGradient + 1;
-                    while (low < high) {
-                        const int middle = low + (high - low) / 2;
-                        if (moved(middle))
-                            high = middle;
-                        else
-                            low = middle + 1;
-                    }
-                    m_starts[negative][magnitude][k - 1] = int16_t(low);
-                }
-            }
-        }
-    }
-
-    int bucket(int gx, int gy) const
-    {
-        const bool negative = gx < 0;
-        const int16_t* starts = m_starts[negative][negative ? -gx : gx];
-        const int steps
-            = (gy >= starts[0]) + (gy >= starts[1]) + (gy >= starts[2]) + (gy >= starts[3]);
-        return negative ? steps : 4 - steps;
-    }
-
-private:
-    int16_t m_starts[2][maxGradient + 1][4];
-};
-
-const DirectionTable& directionTable()
-{
-    static const DirectionTable table;
-    return table;
-}
-
 // Reads grey rows, (11 R + 16 G + 5 B) >> 5 darkened by alpha, from any image.
 class GreyRows
 {
@@ -105,39 +54,38 @@ public:
     {
         const QImage::Format format = m_image.format();
         if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
-            && format != QImage::Format_ARGB32_Premultiplied)
+            && format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_Grayscale8)
             m_image = m_image.convertToFormat(QImage::Format_ARGB32);
     }
 
-    void read(int y, uint8_t* out) const
+    void read(int y, int32_t* out) const
     {
-        const QRgb* line = reinterpret_cast<const QRgb*>(m_image.constScanLine(y));
+        const uchar* bytes = m_image.constScanLine(y);
+        const QRgb* line = reinterpret_cast<const QRgb*>(bytes);
         const int w = m_image.width();
         switch (m_image.format()) {
         case QImage::Format_RGB32:
-            for (int x = 0; x < w; ++x)
-                out[x] = uint8_t(grey(line[x]));
+            featureKernels().greyRow(bytes, false, w, out);
+            break;
+        case QImage::Format_Grayscale8:
+            // (11 + 16 + 5) v >> 5 is v itself.
+            featureKernels().greyRow(bytes, true, w, out);
             break;
         case QImage::Format_ARGB32_Premultiplied:
             for (int x = 0; x < w; ++x)
-                out[x] = uint8_t(darkened(qUnpremultiply(line[x])));
+                out[x] = darkened(qUnpremultiply(line[x]));
             break;
         default:
             for (int x = 0; x < w; ++x)
-                out[x] = uint8_t(darkened(line[x]));
+                out[x] = darkened(line[x]);
             break;
         }
     }
 
-    int width() const { return m_image.width(); }
-    int height() const { return m_image.height(); }
-
 private:
-    static int grey(QRgb p) { return (11 * qRed(p) + 16 * qGreen(p) + 5 * qBlue(p)) >> 5; }
-
     static int darkened(QRgb p)
     {
-        const int g = grey(p);
+        const int g = (11 * qRed(p) + 16 * qGreen(p) + 5 * qBlue(p)) >> 5;
         const int alpha = qAlpha(p);
         return alpha < 255 ? int(g * (alpha / 255.0)) : g;
     }
@@ -168,7 +116,7 @@ public:
     }
 
     // The next smoothed row; rows come in order from 0.
-    void next(uint8_t* out)
+    void next(int32_t* out)
     {
         const bool top = m_y == 0;
         const bool bottom = m_y == m_h - 1;
@@ -176,15 +124,12 @@ public:
         const int* row = m_current.data();
         const int* below = m_below.data();
         if (!top && !bottom && m_w >= 3) {
-            out[0] = uint8_t((above[0] + 2 * row[0] + below[0]) / 12);
-            for (int x = 1; x < m_w - 1; ++x)
-                out[x] = uint8_t((above[x] + 2 * row[x] + below[x]) >> 4);
-            out[m_w - 1] = uint8_t((above[m_w - 1] + 2 * row[m_w - 1] + below[m_w - 1]) / 12);
+            featureKernels().smoothRow(above, row, below, m_w, out);
         } else {
             const int rowWeights = 2 + (top ? 0 : 1) + (bottom ? 0 : 1);
             for (int x = 0; x < m_w; ++x) {
                 const int sum = 2 * row[x] + (top ? 0 : above[x]) + (bottom ? 0 : below[x]);
-                out[x] = uint8_t(sum / (rowWeights * columnWeights(x)));
+                out[x] = sum / (rowWeights * columnWeights(x));
             }
         }
 
@@ -198,114 +143,39 @@ public:
 private:
     int columnWeights(int x) const { return 2 + (x > 0 ? 1 : 0) + (x < m_w - 1 ? 1 : 0); }
 
-    void sumRow(int y, std::vector<int>& sums)
+    void sumRow(int y, std::vector<int32_t>& sums)
     {
         m_grey.read(y, m_greyRow.data());
-        const uint8_t* g = m_greyRow.data();
-        if (m_w == 1) {
-            sums[0] = 2 * g[0];
-            return;
-        }
-        sums[0] = 2 * g[0] + g[1];
-        for (int x = 1; x < m_w - 1; ++x)
-            sums[x] = g[x - 1] + 2 * g[x] + g[x + 1];
-        sums[m_w - 1] = g[m_w - 2] + 2 * g[m_w - 1];
+        featureKernels().horizontalSums(m_greyRow.data(), m_w, sums.data());
     }
 
     GreyRows m_grey;
     int m_w;
     int m_h;
     int m_y = 0;
-    std::vector<uint8_t> m_greyRow;
-    std::vector<int> m_above, m_current, m_below;
+    std::vector<int32_t> m_greyRow;
+    std::vector<int32_t> m_above, m_current, m_below;
 };
 
 struct GradientRow
 {
-    std::vector<int> magnitude, gx, gy;
+    std::vector<int32_t> magnitude, bucket;
     explicit GradientRow(int w)
         : magnitude(w, 0)
-        , gx(w, 0)
-        , gy(w, 0)
+        , bucket(w, 0)
     { }
 };
 
-void computeGradients(
-    const uint8_t* s0, const uint8_t* s1, const uint8_t* s2, int w, GradientRow& row)
+// Runs the detector over an image of at least 3 x 3 pixels in RGB32 or
+// Grayscale8 and hands every inner row to rowDone(y, above, row, below), the
+// suppressed magnitudes of the rows y - 1, y and y + 1; borders are black.
+template <typename RowSink> void runDetector(const QImage& image, int low, RowSink&& rowDone)
 {
-    int* magnitude = row.magnitude.data();
-    int* gxs = row.gx.data();
-    int* gys = row.gy.data();
-    magnitude[0] = magnitude[w - 1] = 0;
-    // The middle row compares the right neighbour with the pixel itself, and
-    // is left out in the first inner column.
-    for (int x = 1; x < w - 1; ++x) {
-        const int gy = (s2[x - 1] + 2 * s2[x] + s2[x + 1]) - (s0[x - 1] + 2 * s0[x] + s0[x + 1]);
-        const int middle = 2 * (s1[x + 1] - s1[x]);
-        const int gx = (s0[x + 1] + s2[x + 1]) - (s0[x - 1] + s2[x - 1]) + (x == 1 ? 0 : middle);
-        magnitude[x] = std::abs(gx) + std::abs(gy);
-        gxs[x] = gx;
-        gys[x] = gy;
-    }
-}
-
-// Non-maximum suppression of one row, in place and left to right: the row
-// above and the left neighbour are already suppressed, the rest is not.
-// Branch-free, since on photographs the outcome is close to a coin toss.
-void suppressRow(const std::vector<int>& above, GradientRow& current, const std::vector<int>& below,
-    int w, int low)
-{
-    // The neighbour pair compared per direction bucket, as (row, column
-    // offset) with rows 0 above, 1 this one, 2 below: vertical, the 45 degree
-    // diagonal, horizontal, the 135 degree diagonal, vertical.
-    static constexpr int pairRows[5][2] = { { 0, 2 }, { 0, 2 }, { 1, 1 }, { 0, 2 }, { 0, 2 } };
-    static constexpr int pairColumns[5][2]
-        = { { 0, 0 }, { -1, 1 }, { -1, 1 }, { 1, -1 }, { 0, 0 } };
-
-    const DirectionTable& directions = directionTable();
-    int* m = current.magnitude.data();
-    const int* gxs = current.gx.data();
-    const int* gys = current.gy.data();
-    const int* rows[3] = { above.data(), m, below.data() };
-    for (int x = 1; x < w - 1; ++x) {
-        // Smooth stretches are suppressed four pixels at a time.
-        if (x + 4 < w && m[x] < low && m[x + 1] < low && m[x + 2] < low && m[x + 3] < low) {
-            m[x] = m[x + 1] = m[x + 2] = m[x + 3] = 0;
-            x += 3;
-            continue;
-        }
-        const int value = m[x];
-        const int bucket = directions.bucket(gxs[x], gys[x]);
-        const int first = rows[pairRows[bucket][0]][x + pairColumns[bucket][0]];
-        const int second = rows[pairRows[bucket][1]][x + pairColumns[bucket][1]];
-        m[x] = ((value < low) | (first > value) | (second > value)) ? 0 : value;
-    }
-}
-
-// Values of the inner pixels of one output row: the capped magnitude where the
-// pixel or one of its neighbours is a strong edge, else 0.
-void thresholdRow(const std::vector<int>& above, const std::vector<int>& row,
-    const std::vector<int>& below, std::vector<int>& columnMax, int high,
-    std::vector<uint8_t>& values)
-{
-    const int w = int(row.size());
-    for (int x = 0; x < w; ++x)
-        columnMax[x] = std::max(std::max(above[x], row[x]), std::max(below[x], 0));
-    for (int x = 1; x < w - 1; ++x) {
-        const int mx = std::max(std::max(columnMax[x - 1], columnMax[x]), columnMax[x + 1]);
-        values[x] = mx >= high ? uint8_t(std::min(row[x], 255)) : 0;
-    }
-}
-
-// Runs the detector over an image of at least 3 x 3 pixels and hands every
-// inner output row to rowDone(y, values); borders are always black.
-template <typename RowSink>
-void runDetector(const QImage& rgb, int low, int high, RowSink&& rowDone)
-{
-    const int w = rgb.width();
-    const int h = rgb.height();
-    SmoothRows smooth(rgb);
-    std::vector<uint8_t> s0(w), s1(w), s2(w);
+    const FeatureKernels& k = featureKernels();
+    const int w = image.width();
+    const int h = image.height();
+    SmoothRows smooth(image);
+    std::vector<int32_t> s0(w), s1(w), s2(w);
     smooth.next(s0.data());
     smooth.next(s1.data());
     smooth.next(s2.data());
@@ -313,37 +183,45 @@ void runDetector(const QImage& rgb, int low, int high, RowSink&& rowDone)
     // Rows y - 2, y - 1 (suppressed), y (being suppressed) and y + 1 (raw):
     // suppression looks one row ahead, thresholding one row behind.
     GradientRow twoAbove(w), above(w), current(w), below(w);
-    std::vector<int> columnMax(w);
-    std::vector<uint8_t> values(w, 0);
-    computeGradients(s0.data(), s1.data(), s2.data(), w, current);
+    k.gradientRow(
+        s0.data(), s1.data(), s2.data(), w, current.magnitude.data(), current.bucket.data());
     for (int y = 1; y <= h - 2; ++y) {
         if (y + 1 <= h - 2) {
             std::swap(s0, s1);
             std::swap(s1, s2);
             smooth.next(s2.data());
-            computeGradients(s0.data(), s1.data(), s2.data(), w, below);
+            k.gradientRow(
+                s0.data(), s1.data(), s2.data(), w, below.magnitude.data(), below.bucket.data());
         } else {
             std::fill(below.magnitude.begin(), below.magnitude.end(), 0);
         }
-        suppressRow(above.magnitude, current, below.magnitude, w, low);
-        if (y >= 2) {
-            thresholdRow(
-                twoAbove.magnitude, above.magnitude, current.magnitude, columnMax, high, values);
-            rowDone(y - 1, values);
-        }
+        k.suppressRow(above.magnitude.data(), current.magnitude.data(), current.bucket.data(),
+            below.magnitude.data(), w, low);
+        if (y >= 2)
+            rowDone(
+                y - 1, twoAbove.magnitude.data(), above.magnitude.data(), current.magnitude.data());
         std::swap(twoAbove, above);
         std::swap(above, current);
         std::swap(current, below);
     }
-    thresholdRow(twoAbove.magnitude, above.magnitude, current.magnitude, columnMax, high, values);
-    rowDone(h - 2, values);
+    rowDone(h - 2, twoAbove.magnitude.data(), above.magnitude.data(), current.magnitude.data());
+}
+
+// The image in a format the detector reads directly.
+QImage detectorInput(const QImage& image)
+{
+    if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_Grayscale8)
+        return image;
+    return image.convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
 
 int edgeDirectionBucket(int gx, int gy)
 {
-    return directionTable().bucket(gx, gy);
+    int32_t bucket;
+    featureKernels().directionBuckets(&gx, &gy, 1, &bucket);
+    return bucket;
 }
 
 QImage smoothGrey(const QImage& image)
@@ -355,7 +233,7 @@ QImage smoothGrey(const QImage& image)
 
     QImage out(w, h, QImage::Format_RGB32);
     SmoothRows smooth(image);
-    std::vector<uint8_t> values(w);
+    std::vector<int32_t> values(w);
     for (int y = 0; y < h; ++y) {
         smooth.next(values.data());
         QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
@@ -384,16 +262,18 @@ QImage smoothGrey(const QImage& image)
 
 QImage detectEdges(const QImage& image, int low, int high)
 {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    const int w = rgb.width();
-    const int h = rgb.height();
+    const QImage input = detectorInput(image);
+    const int w = input.width();
+    const int h = input.height();
     QImage out(w, h, QImage::Format_RGB32);
     if (out.isNull())
         return out;
     out.fill(qRgb(0, 0, 0));
     if (w < 3 || h < 3)
         return out;
-    runDetector(rgb, low, high, [&](int y, const std::vector<uint8_t>& values) {
+    std::vector<int32_t> columnMax(w), values(w);
+    runDetector(input, low, [&](int y, const int32_t* a, const int32_t* b, const int32_t* c) {
+        featureKernels().thresholdRow(a, b, c, w, high, columnMax.data(), values.data());
         QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 1; x < w - 1; ++x)
             line[x] = qRgb(values[x], values[x], values[x]);
@@ -403,19 +283,17 @@ QImage detectEdges(const QImage& image, int low, int high)
 
 qint64 countEdgePixels(const QImage& image, int low, int high, int threshold)
 {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    const int w = rgb.width();
-    const int h = rgb.height();
+    const QImage input = detectorInput(image);
+    const int w = input.width();
+    const int h = input.height();
     // The output's border is black.
     qint64 count
         = threshold < 0 ? qint64(w) * h - qint64(std::max(w - 2, 0)) * std::max(h - 2, 0) : 0;
     if (w < 3 || h < 3)
         return count;
-    runDetector(rgb, low, high, [&](int, const std::vector<uint8_t>& values) {
-        int row = 0;
-        for (int x = 1; x < w - 1; ++x)
-            row += values[x] > threshold;
-        count += row;
+    std::vector<int32_t> columnMax(w);
+    runDetector(input, low, [&](int, const int32_t* a, const int32_t* b, const int32_t* c) {
+        count += featureKernels().countRow(a, b, c, w, high, threshold, columnMax.data());
     });
     return count;
 }

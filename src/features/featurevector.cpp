@@ -2,6 +2,7 @@
 
 #include "colorbins.h"
 #include "edgedetector.h"
+#include "featurekernels.h"
 
 #include <QFileInfo>
 
@@ -11,23 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace veldra {
-
-namespace {
-
-// Pixels are read as non-premultiplied 32-bit ARGB.
-QImage asArgb32(const QImage& image)
-{
-    if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32)
-        return image;
-    return image.convertToFormat(QImage::Format_ARGB32);
-}
-
-} // namespace
 
 namespace {
 
@@ -43,26 +28,95 @@ const std::array<float, 256>& channelFloats()
     return channels;
 }
 
-// How much a hue warms (> 0) or cools (< 0) the picture; index hue + 1, so
-// that greys (hue -1) count -10.
-const std::array<int8_t, 361>& temperatureTerms()
+// What one pass over the pixels gives both colour features: the sum of the
+// temperature terms and the pixel count per bin key.
+struct ColourCounts
 {
-    static const std::array<int8_t, 361> terms = [] {
-        std::array<int8_t, 361> values;
-        values[0] = -10;
-        for (int h = 0; h < 360; ++h) {
-            int term = 0;
-            if (h >= 315)
-                term = h - 315;
-            else if (h <= 45)
-                term = 45 - h;
-            else if (h >= 135 && h <= 225)
-                term = h < 180 ? 135 - h : h - 225;
-            values[h + 1] = int8_t(term);
+    qint64 temperatureSum = 0;
+    std::array<qint64, 556> bins {};
+};
+
+ColourCounts countColours(const QImage& input)
+{
+    ColourCounts result;
+    const int w = input.width();
+    const int h = input.height();
+    if (input.format() == QImage::Format_Grayscale8) {
+        // Every pixel is a grey: -10 each, and its bin is its level thrice.
+        std::array<qint64, 256> levels {};
+        for (int y = 0; y < h; ++y) {
+            const uchar* line = input.constScanLine(y);
+            for (int x = 0; x < w; ++x)
+                ++levels[line[x]];
         }
-        return values;
-    }();
-    return terms;
+        for (int v = 0; v < 256; ++v)
+            result.bins[v / 43 * 111] += levels[v];
+        result.temperatureSum = -10 * qint64(w) * h;
+        return result;
+    }
+
+    // Pixels are read as non-premultiplied 32-bit ARGB.
+    const bool direct
+        = input.format() == QImage::Format_RGB32 || input.format() == QImage::Format_ARGB32;
+    const QImage image = direct ? input : input.convertToFormat(QImage::Format_ARGB32);
+    const FeatureKernels& kernels = featureKernels();
+    std::vector<int32_t> keys(w);
+    // Four interleaved histograms, so that runs of one colour do not wait on
+    // their own increments.
+    std::vector<std::array<uint32_t, 556>> counts(4);
+    for (auto& c : counts)
+        c.fill(0);
+    for (int y = 0; y < h; ++y) {
+        result.temperatureSum += kernels.colourRow(
+            reinterpret_cast<const QRgb*>(image.constScanLine(y)), w, keys.data());
+        int x = 0;
+        for (; x + 4 <= w; x += 4) {
+            ++counts[0][keys[x]];
+            ++counts[1][keys[x + 1]];
+            ++counts[2][keys[x + 2]];
+            ++counts[3][keys[x + 3]];
+        }
+        for (; x < w; ++x)
+            ++counts[0][keys[x]];
+        // Keeps every count far below 2^32 on any image.
+        if ((y & 255) == 255 || y == h - 1) {
+            for (auto& c : counts) {
+                for (int key = 0; key < 556; ++key)
+                    result.bins[key] += c[key];
+                c.fill(0);
+            }
+        }
+    }
+    return result;
+}
+
+double temperatureOf(const ColourCounts& counts, qint64 pixels)
+{
+    return counts.temperatureSum / double(pixels) * 2.2222222222;
+}
+
+QVector<QPair<int, int>> weightsOf(const ColourCounts& counts, qint64 pixels)
+{
+    std::array<int, 556> accumulated {};
+    const QVector<int>& bins = colorBinKeys();
+    for (int key : bins) {
+        if (counts.bins[key] == 0)
+            continue;
+        const int percent = int(counts.bins[key] * 100 / pixels);
+        if (percent == 0)
+            continue;
+        for (int bin : bins) {
+            const int weight = int(colorBinWeight(bin, key) * percent);
+            if (weight > 0)
+                accumulated[bin] += weight;
+        }
+    }
+
+    QVector<QPair<int, int>> weights;
+    for (int bin : bins)
+        if (accumulated[bin] > 0)
+            weights.append({ bin, accumulated[bin] });
+    return weights;
 }
 
 } // namespace
@@ -95,51 +149,11 @@ int hsvHue(int red, int green, int blue)
 
 void hsvHues(const QRgb* pixels, qsizetype count, int* hues)
 {
-    qsizetype i = 0;
-#ifdef __SSE2__
-    // Four pixels at a time through the very same IEEE single-precision
-    // operations as hsvHue, so every lane rounds as the scalar code does.
-    const std::array<float, 256>& channels = channelFloats();
-    for (; i + 4 <= count; i += 4) {
-        alignas(16) float reds[4], greens[4], blues[4];
-        for (int k = 0; k < 4; ++k) {
-            const QRgb p = pixels[i + k];
-            reds[k] = channels[qRed(p)];
-            greens[k] = channels[qGreen(p)];
-            blues[k] = channels[qBlue(p)];
-        }
-        const __m128 r = _mm_load_ps(reds);
-        const __m128 g = _mm_load_ps(greens);
-        const __m128 b = _mm_load_ps(blues);
-        const __m128 max = _mm_max_ps(_mm_max_ps(r, g), b);
-        const __m128 min = _mm_min_ps(_mm_min_ps(r, g), b);
-        const __m128 delta = _mm_sub_ps(max, min);
-        const __m128 redMax = _mm_cmpeq_ps(r, max);
-        const __m128 greenMax = _mm_andnot_ps(redMax, _mm_cmpeq_ps(g, max));
-        const __m128 blueMax
-            = _mm_andnot_ps(_mm_or_ps(redMax, greenMax), _mm_castsi128_ps(_mm_set1_epi32(-1)));
-        const __m128 numerator = _mm_or_ps(
-            _mm_or_ps(_mm_and_ps(redMax, _mm_sub_ps(g, b)), _mm_and_ps(greenMax, _mm_sub_ps(b, r))),
-            _mm_and_ps(blueMax, _mm_sub_ps(r, g)));
-        const __m128 offset = _mm_or_ps(
-            _mm_and_ps(greenMax, _mm_set1_ps(2.0f)), _mm_and_ps(blueMax, _mm_set1_ps(4.0f)));
-        // Adding 0 to the red sector's quotient changes nothing that counts.
-        __m128 hue
-            = _mm_mul_ps(_mm_add_ps(offset, _mm_div_ps(numerator, delta)), _mm_set1_ps(60.0f));
-        hue = _mm_add_ps(hue, _mm_and_ps(_mm_cmplt_ps(hue, _mm_setzero_ps()), _mm_set1_ps(360.0f)));
-        const __m128i rounded
-            = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(hue, _mm_set1_ps(100.0f)), _mm_set1_ps(0.5f)));
-        // The hundredths are below 36000, so their float quotient by 100
-        // truncates to the same whole degrees as integer division.
-        const __m128i degrees
-            = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(rounded), _mm_set1_ps(100.0f)));
-        const __m128i grey = _mm_castps_si128(_mm_cmpeq_ps(delta, _mm_setzero_ps()));
-        const __m128i result = _mm_or_si128(_mm_andnot_si128(grey, degrees), grey); // grey: -1
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(hues + i), result);
-    }
-#endif
-    for (; i < count; ++i)
-        hues[i] = hsvHue(qRed(pixels[i]), qGreen(pixels[i]), qBlue(pixels[i]));
+    const FeatureKernels& kernels = featureKernels();
+    // In slices, so that the kernels' int counts never overflow.
+    constexpr qsizetype slice = 1 << 20;
+    for (qsizetype i = 0; i < count; i += slice)
+        kernels.hues(pixels + i, int(std::min(slice, count - i)), hues + i);
 }
 
 double FeatureVector::edgeDensity(const QImage& image)
@@ -149,82 +163,28 @@ double FeatureVector::edgeDensity(const QImage& image)
     return v > 100.0 ? 100.0 : v; // an empty image keeps its NaN
 }
 
-double FeatureVector::colorTemperature(const QImage& input)
+double FeatureVector::colorTemperature(const QImage& image)
 {
-    const QImage image = asArgb32(input);
-    const int w = image.width();
-    const int h = image.height();
-    const std::array<int8_t, 361>& terms = temperatureTerms();
-    std::vector<int> hues(w);
-    qint64 sum = 0;
-    for (int y = 0; y < h; ++y) {
-        hsvHues(reinterpret_cast<const QRgb*>(image.constScanLine(y)), w, hues.data());
-        int row = 0;
-        for (int x = 0; x < w; ++x)
-            row += terms[hues[x] + 1];
-        sum += row;
-    }
-    return sum / double(qint64(w) * h) * 2.2222222222;
+    return temperatureOf(countColours(image), qint64(image.width()) * image.height());
 }
 
-QVector<QPair<int, int>> FeatureVector::computeColorWeights(const QImage& input)
+QVector<QPair<int, int>> FeatureVector::computeColorWeights(const QImage& image)
 {
-    const QImage image = asArgb32(input);
-    const int w = image.width();
-    const int h = image.height();
-    // Bin keys through per-channel tables: the same value / 43 levels.
-    static const auto levels = [] {
-        std::array<std::array<uint16_t, 256>, 3> table;
-        for (int v = 0; v < 256; ++v) {
-            table[0][v] = uint16_t(v / 43 * 100);
-            table[1][v] = uint16_t(v / 43 * 10);
-            table[2][v] = uint16_t(v / 43);
-        }
-        return table;
-    }();
-    std::array<qint64, 556> counts {};
-    for (int y = 0; y < h; ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const QRgb p = line[x];
-            ++counts[levels[0][qRed(p)] + levels[1][qGreen(p)] + levels[2][qBlue(p)]];
-        }
-    }
-
-    const qint64 pixels = qint64(w) * h;
-    std::array<int, 556> accumulated {};
-    const QVector<int>& bins = colorBinKeys();
-    for (int key : bins) {
-        if (counts[key] == 0)
-            continue;
-        const int percent = int(counts[key] * 100 / pixels);
-        if (percent == 0)
-            continue;
-        for (int bin : bins) {
-            const int weight = int(colorBinWeight(bin, key) * percent);
-            if (weight > 0)
-                accumulated[bin] += weight;
-        }
-    }
-
-    QVector<QPair<int, int>> weights;
-    for (int bin : bins)
-        if (accumulated[bin] > 0)
-            weights.append({ bin, accumulated[bin] });
-    return weights;
+    return weightsOf(countColours(image), qint64(image.width()) * image.height());
 }
 
 FeatureVector::FeatureVector(const QString& path, const QImage& picture)
     : fileName(path)
 {
-
     width = picture.width();
     height = picture.height();
     // The column is 32 bits wide; larger files are recorded at its maximum.
     bytes = int(std::min<qint64>(QFileInfo(path).size(), INT_MAX));
     rgn = edgeDensity(picture);
-    temperature = colorTemperature(picture);
-    colorWeights = computeColorWeights(picture);
+    const ColourCounts colours = countColours(picture);
+    const qint64 pixels = qint64(width) * height;
+    temperature = temperatureOf(colours, pixels);
+    colorWeights = weightsOf(colours, pixels);
 }
 
 } // namespace veldra

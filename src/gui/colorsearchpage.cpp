@@ -2,7 +2,6 @@
 
 #include "browser/thumbnailmodel.h"
 #include "browser/thumbnailwidget.h"
-#include "searchpageframe.h"
 #include "selectcolordialog.h"
 #include "widgetbar.h"
 
@@ -13,67 +12,34 @@
 namespace veldra {
 
 ColorSearchPage::ColorSearchPage(QWidget* parent)
-    : QFrame(parent)
-    , d(std::make_unique<SearchPageFrame>())
+    : SearchPage(parent)
 {
     setObjectName(QStringLiteral("ColorSearchPage"));
     m_selectColorWidget = new SelectColorDialog(this);
     m_selectColorWidget->setObjectName(QStringLiteral("m_selectColorWidget"));
     m_selectColorWidget->setAutoFillBackground(true);
     m_selectColorWidget->installEventFilter(this);
-    d->setup(
-        this, m_selectColorWidget, "m_colorSearchBar", "m_colorResultBar", "m_colorResultView");
-    d->searchBar->setText(tr("Color search"));
-    d->resultBar->setText(tr("Search result"));
+    setupFrame(m_selectColorWidget, "m_colorSearchBar", "m_colorResultBar", "m_colorResultView");
+    searchBar()->setText(tr("Color search"));
+    resultBar()->setText(tr("Search result"));
 
     connect(m_selectColorWidget, &SelectColorDialog::selectionChanged, this,
         &ColorSearchPage::findSimilarColor);
-    connect(
-        d->resultView, &ThumbnailWidget::recognizeFaces, this, &ColorSearchPage::recognizeFaces);
-    connect(
-        d->resultView, &ThumbnailWidget::findSimilar, this, &ColorSearchPage::findSimilarImages);
+    connect(resultView(), &ThumbnailWidget::findSimilar, this, &ColorSearchPage::findSimilarImages);
 }
 
-ColorSearchPage::~ColorSearchPage() = default;
-
-SelectColorDialog* ColorSearchPage::selectColorWidget() const
+void ColorSearchPage::finished(const QVector<QString>& result)
 {
-    return m_selectColorWidget;
+    showResult(tr("Color search result"), result);
 }
 
-WidgetBar* ColorSearchPage::searchBar() const
+void ColorSearchPage::findSimilarColor(const QVector<QColor>& selectedColors)
 {
-    return d->searchBar;
-}
-
-WidgetBar* ColorSearchPage::resultBar() const
-{
-    return d->resultBar;
-}
-
-ThumbnailWidget* ColorSearchPage::resultView() const
-{
-    return d->resultView;
-}
-
-ThumbnailModel* ColorSearchPage::model() const
-{
-    return d->model;
-}
-
-void ColorSearchPage::finished(const QVector<QString>& _result)
-{
-    d->model->setThumbnails({ { tr("Color search result"), _result } });
-    Q_EMIT searchFinished();
-}
-
-void ColorSearchPage::findSimilarColor(const QVector<QColor>& _selectedColors)
-{
-    if (_selectedColors.isEmpty()) {
-        d->model->setThumbnails({});
+    if (selectedColors.isEmpty()) {
+        model()->setThumbnails({});
         return;
     }
-    Q_EMIT startSearch(_selectedColors);
+    Q_EMIT startSearch(selectedColors);
 }
 
 bool ColorSearchPage::eventFilter(QObject* watched, QEvent* event)
@@ -89,7 +55,7 @@ bool ColorSearchPage::eventFilter(QObject* watched, QEvent* event)
             m_selectColorWidget->setPalette(palette);
         }
     }
-    return QFrame::eventFilter(watched, event);
+    return SearchPage::eventFilter(watched, event);
 }
 
 } // namespace veldra

@@ -1,51 +1,38 @@
 #pragma once
 
-#include <QColor>
-#include <QFrame>
-#include <QVector>
+#include "searchpage.h"
 
-#include <memory>
+#include <QColor>
+#include <QVector>
 
 namespace veldra {
 
-class SearchPageFrame;
 class SelectColorDialog;
-class ThumbnailModel;
-class ThumbnailWidget;
-class WidgetBar;
 
 // Finds pictures holding the chosen colours; every change of the choice
 // searches again.
-class ColorSearchPage : public QFrame
+class ColorSearchPage : public SearchPage
 {
     Q_OBJECT
 
 public:
     explicit ColorSearchPage(QWidget* parent = nullptr);
-    ~ColorSearchPage() override;
 
-    SelectColorDialog* selectColorWidget() const;
-    WidgetBar* searchBar() const;
-    WidgetBar* resultBar() const;
-    ThumbnailWidget* resultView() const;
-    ThumbnailModel* model() const;
+    SelectColorDialog* selectColorWidget() const { return m_selectColorWidget; }
 
 Q_SIGNALS:
-    void searchFinished();
-    void recognizeFaces(const QString& _thumbName);
-    void findSimilarImages(const QString& _thumbName);
-    void startSearch(const QVector<QColor>& _selectedColors);
+    void findSimilarImages(const QString& source);
+    void startSearch(const QVector<QColor>& selectedColors);
 
 public Q_SLOTS:
-    void finished(const QVector<QString>& _result);
+    void finished(const QVector<QString>& result);
     // An empty choice clears the results instead of searching.
-    void findSimilarColor(const QVector<QColor>& _selectedColors);
+    void findSimilarColor(const QVector<QColor>& selectedColors);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::unique_ptr<SearchPageFrame> d;
     SelectColorDialog* m_selectColorWidget = nullptr;
 };
 

@@ -132,14 +132,14 @@ bool DesignSlider::isHandlePressed() const
     return d->pressed;
 }
 
-void DesignSlider::setValue(int _value)
+void DesignSlider::setValue(int value)
 {
-    _value = std::clamp(_value, d->minimum, d->maximum);
-    if (_value == d->value)
+    value = std::clamp(value, d->minimum, d->maximum);
+    if (value == d->value)
         return;
-    d->value = _value;
+    d->value = value;
     update();
-    Q_EMIT valueChanged(_value);
+    Q_EMIT valueChanged(value);
 }
 
 QRect DesignSlider::pictureRect() const

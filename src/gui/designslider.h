@@ -46,12 +46,12 @@ public:
 
 Q_SIGNALS:
     void handleSizeChanged();
-    void valueChanged(int _value);
-    void rangeChanged(int _min, int _max);
+    void valueChanged(int value);
+    void rangeChanged(int minimum, int maximum);
 
 public Q_SLOTS:
     // Clamped to the range; valueChanged only when the value changes.
-    void setValue(int _value);
+    void setValue(int value);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -112,9 +112,9 @@ int DesignSliderExtra::value() const
     return d->slider->value();
 }
 
-void DesignSliderExtra::setValue(int _value)
+void DesignSliderExtra::setValue(int value)
 {
-    d->slider->setValue(_value);
+    d->slider->setValue(value);
 }
 
 void DesignSliderExtra::setHandleSize(int size)

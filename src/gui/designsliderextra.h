@@ -41,11 +41,11 @@ public:
     void setExpanding(bool expanding);
 
 Q_SIGNALS:
-    void valueChanged(int _value);
-    void rangeChanged(int _min, int _max);
+    void valueChanged(int value);
+    void rangeChanged(int minimum, int maximum);
 
 public Q_SLOTS:
-    void setValue(int _value);
+    void setValue(int value);
 
 private:
     std::unique_ptr<DesignSliderExtraPrivate> d;

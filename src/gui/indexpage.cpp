@@ -7,6 +7,7 @@
 #include "stylesheets.h"
 #include "widgetbar.h"
 
+#include <QFileInfo>
 #include <QVBoxLayout>
 
 namespace veldra {
@@ -36,7 +37,25 @@ IndexPage::IndexPage(QWidget* parent)
     connect(m_thumbnailView, &ThumbnailWidget::clicked, this, &IndexPage::clicked);
     connect(m_thumbnailView, &ThumbnailWidget::recognizeFaces, this, &IndexPage::recognizeFaces);
     connect(m_thumbnailView, &ThumbnailWidget::findSimilar, this, &IndexPage::findSimilarImages);
-    connect(m_model, &ThumbnailModel::moveItems, this, &IndexPage::moveItems);
+    connect(m_model, &ThumbnailModel::moveItems, this, &IndexPage::forwardMove);
+}
+
+void IndexPage::forwardMove(const QString& destination, int row, const QStringList& thumbnails)
+{
+    // The dropped rows are in place but nothing has moved on disk yet: the
+    // first one still names the folder the pictures come from.
+    QString sourceFolder;
+    for (int folderRow = 0; folderRow < m_model->rowCount(); ++folderRow) {
+        const QModelIndex folder = m_model->index(folderRow, 0);
+        if (folder.data().toString() != destination)
+            continue;
+        const QString source
+            = m_model->index(row, 0, folder).data(ThumbnailModel::SourcePathRole).toString();
+        if (!source.isEmpty())
+            sourceFolder = QFileInfo(source).path();
+        break;
+    }
+    Q_EMIT moveItems(sourceFolder, destination, row, thumbnails);
 }
 
 void IndexPage::setThumbnails(const QMap<QString, QStringList>& thumbnails)

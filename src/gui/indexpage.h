@@ -12,7 +12,7 @@ class ThumbnailWidget;
 class WidgetBar;
 
 // Every indexed picture, grouped by folder; thumbnails dragged to another
-// place or folder are reported by moveItems.
+// place or folder are reported by moveItems with the folder they come from.
 class IndexPage : public QFrame
 {
     Q_OBJECT
@@ -27,17 +27,19 @@ public:
     // Scrolls the first folder at or below path to the top.
     void scrollToFolder(const QString& path);
 
-    WidgetBar* indexBar() const { return m_indexBar; }
     ThumbnailWidget* thumbnailWidget() const { return m_thumbnailView; }
     ThumbnailModel* model() const { return m_model; }
 
 Q_SIGNALS:
-    void clicked(const QModelIndex& _index);
-    void recognizeFaces(const QString& _thumbName);
-    void findSimilarImages(const QString& _thumbName);
-    void moveItems(const QString&, int, const QStringList&);
+    void clicked(const QModelIndex& index);
+    void recognizeFaces(const QString& source);
+    void findSimilarImages(const QString& source);
+    void moveItems(const QString& sourceFolder, const QString& destination, int index,
+        const QStringList& thumbnails);
 
 private:
+    void forwardMove(const QString& destination, int row, const QStringList& thumbnails);
+
     WidgetBar* m_indexBar = nullptr;
     ThumbnailWidget* m_thumbnailView = nullptr;
     ThumbnailModel* m_model = nullptr;

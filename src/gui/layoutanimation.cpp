@@ -53,9 +53,9 @@ int LayoutAnimation::duration() const
     return d->duration;
 }
 
-void LayoutAnimation::toggleWidget(QWidget* _widget)
+void LayoutAnimation::toggleWidget(QWidget* widget)
 {
-    if (!_widget || !d->layout)
+    if (!widget || !d->layout)
         return;
     if (isRunning()) {
         d->group->setDirection(d->group->direction() == QAbstractAnimation::Forward
@@ -65,14 +65,14 @@ void LayoutAnimation::toggleWidget(QWidget* _widget)
         return;
     }
     QWidget* parent = d->layout->parentWidget();
-    if (!parent || !parent->isVisible() || d->layout->indexOf(_widget) < 0) {
+    if (!parent || !parent->isVisible() || d->layout->indexOf(widget) < 0) {
         // Nothing to watch: change the visibility at once.
-        _widget->setVisible(_widget->isHidden());
+        widget->setVisible(widget->isHidden());
         return;
     }
 
-    d->widget = _widget;
-    d->hiding = _widget->isVisible();
+    d->widget = widget;
+    d->hiding = widget->isVisible();
     const QList<QWidget*> widgets = d->widgets();
 
     QList<QRect> starts;
@@ -81,18 +81,18 @@ void LayoutAnimation::toggleWidget(QWidget* _widget)
 
     // Let the layout place everything with the new visibility, and read the
     // end rectangles back.
-    _widget->setVisible(!d->hiding);
+    widget->setVisible(!d->hiding);
     d->layout->invalidate();
     d->layout->activate();
     QList<QRect> ends;
     for (QWidget* w : widgets)
         ends << w->geometry();
 
-    const int index = widgets.indexOf(_widget);
+    const int index = widgets.indexOf(widget);
     if (d->hiding) {
         // The folding widget shrinks to nothing at its top edge.
         ends[index] = QRect(starts[index].topLeft(), QSize(starts[index].width(), 0));
-        _widget->setVisible(true);
+        widget->setVisible(true);
     } else {
         starts[index] = QRect(ends[index].topLeft(), QSize(ends[index].width(), 0));
     }

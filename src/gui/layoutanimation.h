@@ -28,7 +28,7 @@ public:
 public Q_SLOTS:
     // Shows a hidden widget or hides a shown one; during a run it reverses
     // the run instead.
-    void toggleWidget(QWidget* _widget);
+    void toggleWidget(QWidget* widget);
 
 private Q_SLOTS:
     void animationFinished();

@@ -11,6 +11,7 @@
 #include "pages/businesscardpage.h"
 #include "pages/facesearchpage.h"
 #include "pages/licenseplatepage.h"
+#include "pagewiring.h"
 #include "search/searchmanager.h"
 #include "shell/about.h"
 #include "shell/config.h"
@@ -190,6 +191,28 @@ LumeraxGUI::LumeraxGUI(QWidget* parent)
     ui->m_splitter->setStretchFactor(1, 1);
     ui->m_topBar->setWindow(this);
 
+    connectBars();
+    connectWindowPages();
+    setupSliderRow();
+    setupStatusBar();
+
+    reloadIndex();
+    connect(ui->m_basicStackedWidget, &QStackedWidget::currentChanged, this,
+        &LumeraxGUI::connectSlider);
+    lastPageIndex = ui->m_basicStackedWidget->indexOf(ui->m_colorSearchPage);
+    showIndex();
+    connectSlider();
+
+    connect(controller, &Lumerax::indexStarted, this, &LumeraxGUI::indexStarted);
+    connect(controller, &Lumerax::indexFinished, this, &LumeraxGUI::indexFinished);
+
+    restoreWindowState();
+    styleScrollBars(this);
+    show();
+}
+
+void LumeraxGUI::connectBars()
+{
     connect(ui->m_topBar->addButton(), &QToolButton::clicked, this, &LumeraxGUI::addToIndex);
     ToolBar* toolBar = ui->m_toolBar;
     connect(toolBar->homeButton(), &QToolButton::clicked, this, &LumeraxGUI::showIndex);
@@ -207,35 +230,31 @@ LumeraxGUI::LumeraxGUI(QWidget* parent)
 
     TabWidget* tabs = ui->m_tabWidget;
     connect(tabs, &TabWidget::tabChanged, this, &LumeraxGUI::tabChanged);
-    connect(tabs, &TabWidget::folderClicked, this, &LumeraxGUI::folderViewClicked);
     connect(tabs->colorSearchButton(), &QToolButton::clicked, this, &LumeraxGUI::showColorSearch);
     connect(tabs->moodSearchButton(), &QToolButton::clicked, this, &LumeraxGUI::showMoodSearch);
     connect(tabs->faceSearchButton(), &QToolButton::clicked, this, &LumeraxGUI::showFaceSearch);
+}
 
-    FaceSearchPage* facePage = ui->m_faceSearchPage;
-    SimilarSearchPage* similarPage = ui->m_similarSearchPage;
-    auto recognizeFaces = qOverload<const QString&>(&FaceSearchPage::recognize);
-    connect(ui->m_colorSearchPage, &ColorSearchPage::recognizeFaces, facePage, recognizeFaces);
-    connect(ui->m_moodSearchPage, &MoodSearchPage::recognizeFaces, facePage, recognizeFaces);
-    connect(ui->m_indexPage, &IndexPage::recognizeFaces, facePage, recognizeFaces);
-    connect(similarPage, &SimilarSearchPage::recognizeFaces, facePage, recognizeFaces);
-    connect(ui->m_colorSearchPage, &ColorSearchPage::findSimilarImages, similarPage,
-        &SimilarSearchPage::findSimilarImages);
-    connect(ui->m_moodSearchPage, &MoodSearchPage::findSimilarImages, similarPage,
-        &SimilarSearchPage::findSimilarImages);
-    connect(ui->m_indexPage, &IndexPage::findSimilarImages, similarPage,
-        &SimilarSearchPage::findSimilarImages);
+void LumeraxGUI::connectWindowPages()
+{
+    ui->searchManager = new SearchManager(Lumerax::instance()->library().database(), this);
+    connectPages({ ui->m_tabWidget, ui->m_indexPage, ui->m_similarSearchPage, ui->m_colorSearchPage,
+                     ui->m_moodSearchPage, ui->m_faceSearchPage },
+        ui->searchManager);
     connect(
         ui->m_colorSearchPage, &ColorSearchPage::searchFinished, this, &LumeraxGUI::searchFinished);
     connect(
         ui->m_moodSearchPage, &MoodSearchPage::searchFinished, this, &LumeraxGUI::searchFinished);
-    connect(similarPage, &SimilarSearchPage::searchFinished, this, &LumeraxGUI::searchFinished);
-    connect(facePage, &FaceSearchPage::searchFinished, this, &LumeraxGUI::searchFinished);
-    connect(ui->m_indexPage, &IndexPage::clicked, this, &LumeraxGUI::indexViewClicked);
-    connect(ui->m_indexPage, &IndexPage::moveItems, tabs, &TabWidget::moveItems);
+    connect(ui->m_similarSearchPage, &SimilarSearchPage::searchFinished, this,
+        &LumeraxGUI::searchFinished);
+    connect(
+        ui->m_faceSearchPage, &FaceSearchPage::searchFinished, this, &LumeraxGUI::searchFinished);
     connect(ui->m_indexPage->thumbnailWidget(), &ThumbnailWidget::removeFiles, this,
         &LumeraxGUI::removeFromIndex);
+}
 
+void LumeraxGUI::setupSliderRow()
+{
     auto* backgrounds = new QButtonGroup(this);
     backgrounds->setExclusive(true);
     backgrounds->addButton(ui->m_btnBlackBackground, 2);
@@ -256,9 +275,13 @@ LumeraxGUI::LumeraxGUI(QWidget* parent)
     ui->m_sizeSlider->setPixmap(groove);
     for (ThumbnailWidget* view :
         { ui->m_colorSearchPage->resultView(), ui->m_moodSearchPage->resultView(),
-            ui->m_indexPage->thumbnailWidget(), similarPage->resultView() })
+            ui->m_indexPage->thumbnailWidget(), ui->m_similarSearchPage->resultView() })
         connect(view, &ThumbnailWidget::gridChanged, ui->m_sizeSlider, &DesignSlider::setValue);
+}
 
+void LumeraxGUI::setupStatusBar()
+{
+    Lumerax* controller = Lumerax::instance();
     QStatusBar* status = ui->statusbar;
     QLinearGradient gradient(0, 0, 0, 1);
     gradient.setCoordinateMode(QGradient::ObjectMode);
@@ -297,30 +320,10 @@ LumeraxGUI::LumeraxGUI(QWidget* parent)
                 tr("Indexing pictures: %1 of %2").arg(done).arg(ui->progressBar->maximum()));
     });
     connect(ui->cancelIndexing, &QToolButton::clicked, controller, &Lumerax::cancelIndexing);
+}
 
-    ui->searchManager = new SearchManager(controller->library().database(), this);
-    SearchManager* manager = ui->searchManager;
-    connect(similarPage, &SimilarSearchPage::startSearch, manager, &SearchManager::searchSimilar);
-    connect(manager, &SearchManager::similarFinished, similarPage, &SimilarSearchPage::finished);
-    connect(
-        ui->m_colorSearchPage, &ColorSearchPage::startSearch, manager, &SearchManager::searchColor);
-    connect(
-        manager, &SearchManager::colorFinished, ui->m_colorSearchPage, &ColorSearchPage::finished);
-    connect(
-        ui->m_moodSearchPage, &MoodSearchPage::startSearch, manager, &SearchManager::searchMood);
-    connect(manager, &SearchManager::moodFinished, ui->m_moodSearchPage, &MoodSearchPage::finished);
-
-    reloadIndex();
-
-    connect(ui->m_basicStackedWidget, &QStackedWidget::currentChanged, this,
-        &LumeraxGUI::connectSlider);
-    lastPageIndex = ui->m_basicStackedWidget->indexOf(ui->m_colorSearchPage);
-    showIndex();
-    connectSlider();
-
-    connect(controller, &Lumerax::indexStarted, this, &LumeraxGUI::indexStarted);
-    connect(controller, &Lumerax::indexFinished, this, &LumeraxGUI::indexFinished);
-
+void LumeraxGUI::restoreWindowState()
+{
     Config* config = Config::instance();
     const QString group = QLatin1String(settingsGroup);
     ui->m_splitter->restoreState(config->value(group, QStringLiteral("Splitter")).toByteArray());
@@ -342,15 +345,17 @@ LumeraxGUI::LumeraxGUI(QWidget* parent)
         }
         ui->m_splitter->setSizes({ 260, std::max(400, width() - 260) });
     }
+}
 
+void LumeraxGUI::styleScrollBars(QWidget* window)
+{
     QFile css(QStringLiteral(":/css/resources/scrollbar/scrollbar.css"));
-    if (css.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        const QString sheet = QString::fromUtf8(css.readAll());
-        const QList<QScrollBar*> bars = findChildren<QScrollBar*>();
-        for (QScrollBar* bar : bars)
-            bar->setStyleSheet(sheet);
-    }
-    show();
+    if (!css.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    const QString sheet = QString::fromUtf8(css.readAll());
+    const QList<QScrollBar*> bars = window->findChildren<QScrollBar*>();
+    for (QScrollBar* bar : bars)
+        bar->setStyleSheet(sheet);
 }
 
 LumeraxGUI::~LumeraxGUI() = default;
@@ -399,11 +404,11 @@ QString LumeraxGUI::imageFileFilter(const QList<QByteArray>& formats)
     return filter + entries.join(QStringLiteral(";;"));
 }
 
-void LumeraxGUI::slotOpenUrl(const QUrl& _url)
+void LumeraxGUI::slotOpenUrl(const QUrl& url)
 {
-    if (_url.isEmpty())
+    if (url.isEmpty())
         return;
-    pendingUrl = _url;
+    pendingUrl = url;
     // Later, so the About window that handed the link over is gone and no
     // longer catches web links itself.
     QTimer::singleShot(20, this, &LumeraxGUI::slotRealOpenUrl);
@@ -530,34 +535,10 @@ void LumeraxGUI::connectSlider()
     ui->m_thumbSliderWidget->show();
 }
 
-void LumeraxGUI::indexViewClicked(const QModelIndex& _index)
-{
-    if (_index.isValid())
-        ui->m_tabWidget->selectFolder(_index.data(Qt::DisplayRole).toString());
-}
-
-void LumeraxGUI::folderViewClicked(const QModelIndex& _index)
-{
-    if (_index.isValid())
-        ui->m_indexPage->scrollToFolder(_index.data(Qt::UserRole + 1).toString());
-}
-
 void LumeraxGUI::indexStarted()
 {
     ui->progressHolder->show();
     ui->cancelIndexing->show();
-}
-
-void LumeraxGUI::progressStatusChanged(int _progress)
-{
-    ui->progressHolder->show();
-    ui->progressBar->setValue(_progress);
-    ui->progressBar->repaint();
-    if (_progress >= 100) {
-        ui->progressHolder->hide();
-        ui->cancelIndexing->hide();
-        ui->statusbar->clearMessage();
-    }
 }
 
 void LumeraxGUI::indexFinished()
@@ -593,11 +574,11 @@ QColor LumeraxGUI::paintBackground(QWidget* central, bool white)
     return text;
 }
 
-void LumeraxGUI::changeBackgroundColor(int _index)
+void LumeraxGUI::changeBackgroundColor(int index)
 {
     Config::instance()->setValue(
-        QLatin1String(settingsGroup), QStringLiteral("BackgroundColor"), _index);
-    const bool white = _index == 3;
+        QLatin1String(settingsGroup), QStringLiteral("BackgroundColor"), index);
+    const bool white = index == 3;
     const QColor text = paintBackground(ui->m_centralWidget, white);
     ui->m_toolBar->updateButtons(text);
     ui->m_tabWidget->updateColor(text);
@@ -642,16 +623,16 @@ void LumeraxGUI::addToIndex()
     Lumerax::instance()->analyze(files);
 }
 
-void LumeraxGUI::removeFromIndex(const QStringList& _thumbnails)
+void LumeraxGUI::removeFromIndex(const QStringList& thumbnails)
 {
-    if (_thumbnails.isEmpty())
+    if (thumbnails.isEmpty())
         return;
     const auto answer = QMessageBox::question(this, tr("Remove from Index"),
         tr("Remove %n picture(s) from the index?\nThe files themselves are not deleted.", "",
-            int(_thumbnails.size())),
+            int(thumbnails.size())),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer == QMessageBox::Yes)
-        Lumerax::instance()->removeImages(_thumbnails);
+        Lumerax::instance()->removeImages(thumbnails);
     // The grid took the rows out already; the listing puts back what stayed.
     reloadIndex();
 }

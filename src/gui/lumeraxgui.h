@@ -30,9 +30,11 @@ public:
     // Gives central the white or black background with text of the other
     // colour, which it returns for the bars that draw their own text.
     static QColor paintBackground(QWidget* central, bool white);
+    // The application's scroll bar style on every scroll bar in window.
+    static void styleScrollBars(QWidget* window);
 
 public Q_SLOTS:
-    void slotOpenUrl(const QUrl& _url);
+    void slotOpenUrl(const QUrl& url);
     void slotRealOpenUrl();
 
 private Q_SLOTS:
@@ -42,25 +44,27 @@ private Q_SLOTS:
     void showFaceSearch();
     void showLicensePlateOcr();
     void showBusinessCardOcr();
-    void indexViewClicked(const QModelIndex& _index);
-    void folderViewClicked(const QModelIndex& _index);
     void indexStarted();
     void indexFinished();
     void searchFinished();
-    void changeBackgroundColor(int _index);
+    void changeBackgroundColor(int index);
     void tabChanged();
-    void progressStatusChanged(int _progress);
     void showSetup();
     void showAbout();
     void addToIndex();
     // Asks before taking the pictures out of the index; the files stay.
-    void removeFromIndex(const QStringList& _thumbnails);
+    void removeFromIndex(const QStringList& thumbnails);
     void connectSlider();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void connectBars();
+    void connectWindowPages();
+    void setupSliderRow();
+    void setupStatusBar();
+    void restoreWindowState();
     void showPage(QWidget* page);
     void makeCurrent(QWidget* page);
     void synchronizeToolBar();

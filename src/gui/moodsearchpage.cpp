@@ -3,7 +3,6 @@
 #include "browser/thumbnailmodel.h"
 #include "browser/thumbnailwidget.h"
 #include "designsliderextra.h"
-#include "searchpageframe.h"
 #include "widgetbar.h"
 
 #include <QPixmap>
@@ -29,8 +28,7 @@ QString percent(int value)
 } // namespace
 
 MoodSearchPage::MoodSearchPage(QWidget* parent)
-    : QFrame(parent)
-    , d(std::make_unique<SearchPageFrame>())
+    : SearchPage(parent)
 {
     setObjectName(QStringLiteral("MoodSearchPage"));
     m_designSlidersWidget = new QWidget(this);
@@ -74,17 +72,14 @@ MoodSearchPage::MoodSearchPage(QWidget* parent)
     layout->addWidget(m_colorMoodSlider);
     layout->addWidget(m_balanceMoodSlider);
 
-    d->setup(this, m_designSlidersWidget, "m_moodSearchBar", "m_moodResultBar", "m_moodResultView");
-    d->searchBar->setText(tr("Mood search"));
-    d->resultBar->setText(tr("Search result"));
+    setupFrame(m_designSlidersWidget, "m_moodSearchBar", "m_moodResultBar", "m_moodResultView");
+    searchBar()->setText(tr("Mood search"));
+    resultBar()->setText(tr("Search result"));
 
     for (DesignSliderExtra* slider : { m_imageMoodSlider, m_colorMoodSlider, m_balanceMoodSlider })
         connect(slider, &DesignSliderExtra::valueChanged, this, &MoodSearchPage::findSimilarMood);
-    connect(d->resultView, &ThumbnailWidget::recognizeFaces, this, &MoodSearchPage::recognizeFaces);
-    connect(d->resultView, &ThumbnailWidget::findSimilar, this, &MoodSearchPage::findSimilarImages);
+    connect(resultView(), &ThumbnailWidget::findSimilar, this, &MoodSearchPage::findSimilarImages);
 }
-
-MoodSearchPage::~MoodSearchPage() = default;
 
 DesignSliderExtra* MoodSearchPage::imageMoodSlider() const
 {
@@ -106,26 +101,6 @@ QWidget* MoodSearchPage::designSlidersWidget() const
     return m_designSlidersWidget;
 }
 
-WidgetBar* MoodSearchPage::searchBar() const
-{
-    return d->searchBar;
-}
-
-WidgetBar* MoodSearchPage::resultBar() const
-{
-    return d->resultBar;
-}
-
-ThumbnailWidget* MoodSearchPage::resultView() const
-{
-    return d->resultView;
-}
-
-ThumbnailModel* MoodSearchPage::model() const
-{
-    return d->model;
-}
-
 void MoodSearchPage::findSimilarMood()
 {
     const int balance = m_balanceMoodSlider->value();
@@ -134,10 +109,9 @@ void MoodSearchPage::findSimilarMood()
     Q_EMIT startSearch(m_colorMoodSlider->value(), m_imageMoodSlider->value(), balance);
 }
 
-void MoodSearchPage::finished(const QVector<QString>& _result)
+void MoodSearchPage::finished(const QVector<QString>& result)
 {
-    d->model->setThumbnails({ { tr("Mood search result"), _result } });
-    Q_EMIT searchFinished();
+    showResult(tr("Mood search result"), result);
 }
 
 } // namespace veldra

@@ -24,7 +24,7 @@ public:
     static QPoint cellAt(const QPoint& pos);
 
 Q_SIGNALS:
-    void clicked(const QColor& _color);
+    void clicked(const QColor& color);
 
 protected:
     bool event(QEvent* event) override;

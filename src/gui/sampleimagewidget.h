@@ -22,7 +22,6 @@ public:
     QString fileName() const;
 
     QLabel* imageLabel() const { return m_imageLbl; }
-    QLabel* fileNameLabel() const { return m_fileNameLbl; }
 
 private:
     QLabel* m_imageLbl = nullptr;

@@ -91,19 +91,19 @@ QVector<QColor> SelectColorDialog::selectedColors() const
     return colors;
 }
 
-void SelectColorDialog::colorClicked(const QColor& _color)
+void SelectColorDialog::colorClicked(const QColor& color)
 {
     auto* item = new QListWidgetItem(m_selectedColorView);
-    item->setData(Qt::DecorationRole, swatch(_color, palette()));
-    item->setData(Qt::ToolTipRole, _color);
+    item->setData(Qt::DecorationRole, swatch(color, palette()));
+    item->setData(Qt::ToolTipRole, color);
     Q_EMIT selectionChanged(selectedColors());
 }
 
-void SelectColorDialog::selectedColorClicked(QListWidgetItem* _item)
+void SelectColorDialog::selectedColorClicked(QListWidgetItem* item)
 {
-    if (!_item || _item->listWidget() != m_selectedColorView)
+    if (!item || item->listWidget() != m_selectedColorView)
         return;
-    delete _item;
+    delete item;
     Q_EMIT selectionChanged(selectedColors());
 }
 

@@ -33,11 +33,11 @@ public:
     QPushButton* clearButton() const { return m_clearColorsBtn; }
 
 Q_SIGNALS:
-    void selectionChanged(const QVector<QColor>& _selected);
+    void selectionChanged(const QVector<QColor>& selected);
 
 public Q_SLOTS:
-    void colorClicked(const QColor& _color);
-    void selectedColorClicked(QListWidgetItem* _item);
+    void colorClicked(const QColor& color);
+    void selectedColorClicked(QListWidgetItem* item);
     void clearSelectedColor();
 
 private:

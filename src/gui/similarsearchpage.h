@@ -1,45 +1,32 @@
 #pragma once
 
-#include <QFrame>
-#include <QVector>
+#include "searchpage.h"
 
-#include <memory>
+#include <QVector>
 
 namespace veldra {
 
 class SampleImageWidget;
-class SearchPageFrame;
-class ThumbnailModel;
-class ThumbnailWidget;
-class WidgetBar;
 
 // Finds pictures like a sample picture of the index.
-class SimilarSearchPage : public QFrame
+class SimilarSearchPage : public SearchPage
 {
     Q_OBJECT
 
 public:
     explicit SimilarSearchPage(QWidget* parent = nullptr);
-    ~SimilarSearchPage() override;
 
-    SampleImageWidget* sampleImageWidget() const;
-    WidgetBar* searchBar() const;
-    WidgetBar* resultBar() const;
-    ThumbnailWidget* resultView() const;
-    ThumbnailModel* model() const;
+    SampleImageWidget* sampleImageWidget() const { return m_sampleImageWidget; }
 
 Q_SIGNALS:
-    void searchFinished();
-    void recognizeFaces(const QString& _thumbName);
-    void startSearch(const QString& _fileName);
+    void startSearch(const QString& fileName);
 
 public Q_SLOTS:
-    // Makes the source picture of the thumbnail the sample and searches.
-    void findSimilarImages(const QString& _thumbName);
-    void finished(const QVector<QString>& _result);
+    // Makes a source picture the sample and searches.
+    void findSimilarImages(const QString& source);
+    void finished(const QVector<QString>& result);
 
 private:
-    std::unique_ptr<SearchPageFrame> d;
     SampleImageWidget* m_sampleImageWidget = nullptr;
 };
 

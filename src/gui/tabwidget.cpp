@@ -6,7 +6,6 @@
 #include "stylesheets.h"
 
 #include <QButtonGroup>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -195,19 +194,14 @@ TabWidget::TabWidget(QWidget* parent)
 
 TabWidget::~TabWidget() = default;
 
-void TabWidget::setCurrentTab(int _currentId)
+void TabWidget::setCurrentTab(int id)
 {
-    if (_currentId < 0 || _currentId >= d->m_tabStackedWidget->count()
-        || _currentId == d->m_tabStackedWidget->currentIndex())
+    if (id < 0 || id >= d->m_tabStackedWidget->count()
+        || id == d->m_tabStackedWidget->currentIndex())
         return;
-    d->group->button(_currentId)->setChecked(true);
-    d->m_descriptionLabel->setText(d->descriptions.value(_currentId));
-    d->m_tabStackedWidget->setCurrentIndex(_currentId);
-}
-
-int TabWidget::currentTab() const
-{
-    return d->m_tabStackedWidget->currentIndex();
+    d->group->button(id)->setChecked(true);
+    d->m_descriptionLabel->setText(d->descriptions.value(id));
+    d->m_tabStackedWidget->setCurrentIndex(id);
 }
 
 bool TabWidget::isFolderTabActive() const
@@ -231,17 +225,15 @@ void TabWidget::selectFolder(const QString& path)
     d->m_folderView->scrollTo(index);
 }
 
-void TabWidget::moveItems(const QString& _dest, int index, const QStringList& _files)
+void TabWidget::moveItems(const QString& sourceFolder, const QString& destination, int index,
+    const QStringList& thumbnails)
 {
-    if (_files.isEmpty())
+    if (thumbnails.isEmpty())
         return;
-    Lumerax* controller = Lumerax::instance();
-    const QString source
-        = QFileInfo(controller->sourceImagePath(QFileInfo(_files.first()).fileName())).path();
     // The counts follow what really moved: a file that could not be moved
     // stays counted where it is.
-    const QStringList moved = controller->moveImages(_dest, index, _files);
-    d->model->updateCounts(source, _dest, int(moved.size()));
+    const QStringList moved = Lumerax::instance()->moveImages(destination, index, thumbnails);
+    d->model->updateCounts(sourceFolder, destination, int(moved.size()));
 }
 
 void TabWidget::updateColor(const QColor& color)

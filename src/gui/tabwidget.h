@@ -37,7 +37,6 @@ public:
     // ignored.
     void selectFolder(const QString& path);
     bool isFolderTabActive() const;
-    int currentTab() const;
     // The text colour of the window's background.
     void updateColor(const QColor& color);
 
@@ -52,13 +51,15 @@ public:
 
 Q_SIGNALS:
     void tabChanged();
-    void folderClicked(const QModelIndex& _index);
+    void folderClicked(const QModelIndex& index);
 
 public Q_SLOTS:
-    void setCurrentTab(int _currentId);
+    void setCurrentTab(int id);
     // Records a drop on the index page: the pictures of the thumbnails move
-    // to folder _dest at position index, and the tree's counts follow.
-    void moveItems(const QString& _dest, int index, const QStringList& _files);
+    // from sourceFolder to folder destination at position index, and the
+    // tree's counts follow.
+    void moveItems(const QString& sourceFolder, const QString& destination, int index,
+        const QStringList& thumbnails);
 
 private:
     std::unique_ptr<TabWidgetPrivate> d;

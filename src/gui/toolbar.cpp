@@ -158,16 +158,6 @@ QToolButton* ToolBar::homeButton() const
     return d->m_btnHome;
 }
 
-QToolButton* ToolBar::backButton() const
-{
-    return d->m_btnBack;
-}
-
-QToolButton* ToolBar::forwardButton() const
-{
-    return d->m_btnForward;
-}
-
 QToolButton* ToolBar::helpButton() const
 {
     return d->m_btnHelp;
@@ -208,18 +198,13 @@ QToolButton* ToolBar::recognizeCharacterButton() const
     return d->m_btnRecognizeCharacter;
 }
 
-QButtonGroup* ToolBar::pageButtons() const
-{
-    return d->group;
-}
-
 void ToolBar::updateButtons()
 {
     for (const PageIcons& page : d->pages)
         page.button->setIcon(page.button->isChecked() ? page.active : page.inactive);
 }
 
-void ToolBar::updateButtons(const QColor& _color)
+void ToolBar::updateButtons(const QColor& color)
 {
     setStyleSheet(QLatin1String(transparentFrameSheet)
         + QStringLiteral("#m_btnBack,#m_btnDummy,#m_btnForward,#m_btnHelp,#m_btnHome,"
@@ -228,9 +213,9 @@ void ToolBar::updateButtons(const QColor& _color)
                          "transparent;\tbackground-color: transparent;}"
                          "QToolButton { color: rgb(150, 150, 150); }"
                          "QToolButton:checked { color: rgb(%1, %2, %3); }")
-              .arg(_color.red())
-              .arg(_color.green())
-              .arg(_color.blue()));
+              .arg(color.red())
+              .arg(color.green())
+              .arg(color.blue()));
 }
 
 } // namespace veldra

@@ -25,8 +25,6 @@ public:
     ~ToolBar() override;
 
     QToolButton* homeButton() const;
-    QToolButton* backButton() const;
-    QToolButton* forwardButton() const;
     QToolButton* helpButton() const;
     QToolButton* settingsButton() const;
     QToolButton* dummyButton() const;
@@ -35,14 +33,13 @@ public:
     QToolButton* recognizeFacesButton() const;
     QToolButton* recognizeLicenseButton() const;
     QToolButton* recognizeCharacterButton() const;
-    QButtonGroup* pageButtons() const;
 
 public Q_SLOTS:
     // Active icons for the checked page button, inactive ones for the rest.
     void updateButtons();
     // The checked button's text takes this colour (the text colour of the
     // window's background).
-    void updateButtons(const QColor& _color);
+    void updateButtons(const QColor& color);
 
 private:
     std::unique_ptr<ToolBarPrivate> d;

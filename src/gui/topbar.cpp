@@ -289,11 +289,11 @@ void TopBar::updateMirror()
     d->m_mirror->setPixmap(QPixmap::fromImage(image));
 }
 
-void TopBar::frameButtonClicked(int _btn)
+void TopBar::frameButtonClicked(int button)
 {
     if (!d->window)
         return;
-    switch (_btn) {
+    switch (button) {
     case MinimizeButton:
         d->window->showMinimized();
         break;

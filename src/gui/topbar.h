@@ -42,7 +42,7 @@ protected:
 
 private Q_SLOTS:
     void updateMirror();
-    void frameButtonClicked(int _btn);
+    void frameButtonClicked(int button);
 
 private:
     void updateMaximizeButton();

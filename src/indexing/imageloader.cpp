@@ -1,5 +1,7 @@
 #include "imageloader.h"
 
+#include "jpegdecoder.h"
+
 #include <QFile>
 #include <QImageReader>
 #include <QTransform>
@@ -286,33 +288,43 @@ QImage loadImage(const QString& path)
 {
     // Qt refuses pictures above 128 MB of pixels by default, which rules out
     // the photographs of many current cameras.
+    constexpr int allocationLimitMB = 1024;
     static const bool limitRaised = [] {
-        QImageReader::setAllocationLimit(1024);
+        QImageReader::setAllocationLimit(allocationLimitMB);
         return true;
     }();
     Q_UNUSED(limitRaised);
 
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    QImage image = reader.read();
+    const FileBytes bytes(path);
+    // Complete JPEGs go straight to libjpeg; what it leaves and every other
+    // format go through Qt, which gives the same pixels more slowly.
+    QImage image;
+    const bool complete = isCompleteJpeg(bytes.view());
+    if (complete)
+        image = decodeJpeg(bytes.view(), qint64(allocationLimitMB) << 20);
 
-    if (image.isNull() && reader.error() != QImageReader::FileNotFoundError) {
-        const QList<QByteArray> formats = QImageReader::supportedImageFormats();
-        for (const QByteArray& format : formats) {
-            QImageReader forced(path, format);
-            forced.setAutoDetectImageFormat(false);
-            forced.setAutoTransform(false);
-            image = forced.read();
-            if (!image.isNull())
-                break;
+    if (image.isNull()) {
+        QImageReader reader(path);
+        reader.setAutoTransform(false);
+        image = reader.read();
+
+        if (image.isNull() && reader.error() != QImageReader::FileNotFoundError) {
+            const QList<QByteArray> formats = QImageReader::supportedImageFormats();
+            for (const QByteArray& format : formats) {
+                QImageReader forced(path, format);
+                forced.setAutoDetectImageFormat(false);
+                forced.setAutoTransform(false);
+                image = forced.read();
+                if (!image.isNull())
+                    break;
+            }
         }
     }
     if (image.isNull())
         return image;
     // The JPEG decoder fills in what a truncated file lacks; such a picture
     // is broken, not a photograph with a grey lower half.
-    const FileBytes bytes(path);
-    if (!isCompleteJpeg(bytes.view()))
+    if (!complete)
         return QImage();
     return applyOrientation(image, readExif(bytes.view()).orientation);
 }

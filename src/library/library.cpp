@@ -100,6 +100,16 @@ void Library::cancelIndexing()
         m_cancelled->store(true);
 }
 
+void Library::setIndexingJobs(int jobs)
+{
+    m_pool->setMaxThreadCount(std::max(jobs, 1));
+}
+
+int Library::indexingJobs() const
+{
+    return m_pool->maxThreadCount();
+}
+
 QFuture<int> Library::indexingFuture() const
 {
     return m_watcher->future();

@@ -62,6 +62,9 @@ public:
     // indexed stays.
     void cancelIndexing();
     bool isIndexing() const { return m_batchRunning; }
+    // Files indexed at once (at least 1); the processor's cores by default.
+    void setIndexingJobs(int jobs);
+    int indexingJobs() const;
     // The running (or last) batch: one result (an IndexResult) per file, in order.
     QFuture<int> indexingFuture() const;
 

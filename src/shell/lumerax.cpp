@@ -3,6 +3,8 @@
 #include "config.h"
 #include "library/library.h"
 
+#include <algorithm>
+
 namespace veldra {
 
 namespace {

@@ -97,6 +97,8 @@ private Q_SLOTS:
         QTest::newRow("too many arguments") << QStringList({ "edges", "a", "1", "2", "b", "c" });
         QTest::newRow("threshold not a number")
             << QStringList({ "edges", "a.png", "low", "58", "b.png" });
+        for (const char* jobs : { "0", "-1", "many", "2000" })
+            QTest::addRow("index --jobs %s", jobs) << QStringList({ "index", "--jobs", jobs, "." });
         for (const QString command : { "faces", "plates" }) {
             QTest::addRow("%s without an image", qPrintable(command)) << QStringList { command };
             QTest::addRow("%s with two images", qPrintable(command))
@@ -205,11 +207,13 @@ private Q_SLOTS:
         QVERIFY(test::writeFile(pictures + "/notes.txt", QByteArray()));
 
         const QString data = m_dir.filePath("index-data");
-        Run run = runCli({ "--data-dir", data, "index", "--verbose", pictures });
+        Run run = runCli({ "--data-dir", data, "index", "--jobs", "1", "--verbose", pictures });
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out.trimmed(), QString("4 indexed, 0 skipped, 1 failed"));
         QVERIFY(run.err.contains("failed: " + pictures + "/sub/broken.png"));
         QVERIFY(run.err.contains("100%"));
+        // The progress lines tell the pace and what is left.
+        QVERIFY(run.err.contains(QRegularExpression("pictures/s, 00:00 left")));
         QVERIFY(QFile::exists(data + "/lumerax.db"));
 
         run = runCli({ "--data-dir", data, "index", pictures + "/p0.png", pictures + "/p2.png" });
@@ -374,7 +378,7 @@ private Q_SLOTS:
         QCOMPARE(plates.size(), 1);
 
         const QString pixelated = m_dir.filePath("plates.png");
-        const Run run = runCli({ "plates", input, "--json", "--pixelate", pixelated });
+        const Run run = runCli({ "plates", input, "--classic", "--json", "--pixelate", pixelated });
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.startsWith(
             QStringLiteral("{\"file\":\"%1\",\"width\":600,\"height\":480,\"plates\":[[")
@@ -389,7 +393,7 @@ private Q_SLOTS:
         const QImage image = test::carPhoto(QSize(320, 240), QRect(100, 150, 110, 24), 7);
         const QString input = m_dir.filePath("small car.png");
         QVERIFY(image.save(input));
-        const Run run = runCli({ "plates", input });
+        const Run run = runCli({ "plates", input, "--classic" });
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QStringLiteral("%1: 320 x 240, 1 plate\n84 144 145 36\n").arg(input));
 

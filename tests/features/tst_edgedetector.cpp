@@ -1,103 +1,19 @@
 #include "features/edgedetector.h"
 #include "features/edgedetector_p.h"
+#include "features/featurekernels.h"
+#include "features/simdlevel.h"
+#include "referencefeatures.h"
 
 #include <QRandomGenerator>
 #include <QTest>
 
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 using namespace veldra;
 
 namespace {
-
-// The edge rules written out the plain way: whole-image arrays and pixel
-// accessors. The detector under test streams rows; both must agree bit for bit.
-QImage referenceEdges(const QImage& input, int low, int high)
-{
-    const QImage image = input.convertToFormat(QImage::Format_RGB32);
-    const int w = image.width();
-    const int h = image.height();
-    QImage out(w, h, QImage::Format_RGB32);
-    out.fill(qRgb(0, 0, 0));
-    if (w < 3 || h < 3)
-        return out;
-
-    std::vector<int> grey(w * h), smooth(w * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const QRgb p = image.pixel(x, y);
-            grey[y * w + x] = (11 * qRed(p) + 16 * qGreen(p) + 5 * qBlue(p)) >> 5;
-        }
-    const int kernel[3][3] = { { 1, 2, 1 }, { 2, 4, 2 }, { 1, 2, 1 } };
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            int sum = 0;
-            int weights = 0;
-            for (int j = -1; j <= 1; ++j)
-                for (int i = -1; i <= 1; ++i)
-                    if (x + i >= 0 && x + i < w && y + j >= 0 && y + j < h) {
-                        sum += kernel[j + 1][i + 1] * grey[(y + j) * w + x + i];
-                        weights += kernel[j + 1][i + 1];
-                    }
-            const bool inner = x > 0 && y > 0 && x < w - 1 && y < h - 1;
-            smooth[y * w + x]
-                = inner ? std::min(int(sum * 0.0625), 255) : int(sum / double(weights));
-        }
-
-    auto R = [&](int x, int y) { return smooth[y * w + x]; };
-    std::vector<int> m(w * h, 0);
-    std::vector<double> theta(w * h, 0);
-    for (int y = 1; y < h - 1; ++y)
-        for (int x = 1; x < w - 1; ++x) {
-            const int gy = (R(x - 1, y + 1) + 2 * R(x, y + 1) + R(x + 1, y + 1))
-                - (R(x - 1, y - 1) + 2 * R(x, y - 1) + R(x + 1, y - 1));
-            int gx = (R(x + 1, y - 1) + R(x + 1, y + 1)) - (R(x - 1, y - 1) + R(x - 1, y + 1));
-            if (x > 1)
-                gx += 2 * (R(x + 1, y) - R(x, y));
-            m[y * w + x] = std::abs(gx) + std::abs(gy);
-            theta[y * w + x] = fastAtan2(gx, gy) * 180.0 / 3.141592653589793;
-        }
-    auto M = [&](int x, int y) -> int& { return m[y * w + x]; };
-    for (int y = 1; y < h - 1; ++y)
-        for (int x = 1; x < w - 1; ++x) {
-            if (M(x, y) < low) {
-                M(x, y) = 0;
-                continue;
-            }
-            double t = theta[y * w + x];
-            if (t < 0)
-                t += 180;
-            int a, b;
-            if (t > 112.5 && t <= 157.5) {
-                a = M(x + 1, y - 1);
-                b = M(x - 1, y + 1);
-            } else if (t > 67.5 && t <= 112.5) {
-                a = M(x - 1, y);
-                b = M(x + 1, y);
-            } else if (t > 22.5 && t <= 67.5) {
-                a = M(x - 1, y - 1);
-                b = M(x + 1, y + 1);
-            } else {
-                a = M(x, y - 1);
-                b = M(x, y + 1);
-            }
-            if (a > M(x, y) || b > M(x, y))
-                M(x, y) = 0;
-        }
-    for (int y = 1; y < h - 1; ++y)
-        for (int x = 1; x < w - 1; ++x) {
-            int mx = 0;
-            for (int j = -1; j <= 1; ++j)
-                for (int i = -1; i <= 1; ++i)
-                    mx = std::max(mx, M(x + i, y + j));
-            if (mx >= high) {
-                const int v = std::min(M(x, y), 255);
-                out.setPixel(x, y, qRgb(v, v, v));
-            }
-        }
-    return out;
-}
 
 QImage uniform(int w, int h, QRgb color, QImage::Format format = QImage::Format_RGB32)
 {
@@ -182,7 +98,7 @@ private Q_SLOTS:
         const QImage edges = detectEdges(image, low, high);
         QCOMPARE(edges.format(), QImage::Format_RGB32);
         QCOMPARE(edges.size(), image.size());
-        QCOMPARE(edges, referenceEdges(image, low, high));
+        QCOMPARE(edges, test::referenceEdges(image, low, high));
     }
 
     void constantOrThinImagesHaveNoEdges()
@@ -293,10 +209,29 @@ private Q_SLOTS:
 
     void directionLimitsAgreeWithTheArctangent()
     {
-        for (int gx = -maxGradient; gx <= maxGradient; ++gx)
-            for (int gy = -maxGradient; gy <= maxGradient; ++gy)
-                if (edgeDirectionBucket(gx, gy) != edgeDirectionBucketExact(gx, gy))
-                    QFAIL(qPrintable(QString("direction of %1, %2").arg(gx).arg(gy)));
+        QList<SimdLevel> levels = { SimdLevel::Sse2 };
+        if (bestSimdLevel() == SimdLevel::Avx2)
+            levels << SimdLevel::Avx2;
+        std::vector<int32_t> gxs(2 * maxGradient + 1), gys(gxs.size()), buckets(gxs.size());
+        for (const SimdLevel level : levels) {
+            setSimdLevel(level);
+            for (int gx = -maxGradient; gx <= maxGradient; ++gx) {
+                // A whole row at once runs the vector lanes, one pixel the last-lane path.
+                std::fill(gxs.begin(), gxs.end(), gx);
+                std::iota(gys.begin(), gys.end(), -maxGradient);
+                featureKernels().directionBuckets(
+                    gxs.data(), gys.data(), int(gxs.size()), buckets.data());
+                for (int gy = -maxGradient; gy <= maxGradient; ++gy) {
+                    const int exact = edgeDirectionBucketExact(gx, gy);
+                    if (buckets[gy + maxGradient] != exact || edgeDirectionBucket(gx, gy) != exact)
+                        QFAIL(qPrintable(QString("direction of %1, %2 at level %3")
+                                             .arg(gx)
+                                             .arg(gy)
+                                             .arg(int(level))));
+                }
+            }
+        }
+        setSimdLevel(bestSimdLevel());
     }
 
     void fastAtan2ExactValues()

@@ -1,10 +1,12 @@
 #include "features/colorbins.h"
 #include "features/edgedetector.h"
 #include "features/featurevector.h"
+#include "features/simdlevel.h"
 #include "indexing/imageloader.h"
 #include "support/exifjpeg.h"
 
 #include <QColor>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -123,8 +125,19 @@ private Q_SLOTS:
         QCOMPARE(FeatureVector::colorTemperature(image), 125 / 4.0 * 2.2222222222);
     }
 
+    void hueAgreesWithQColorForEveryColour_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::newRow("sse2") << int(SimdLevel::Sse2);
+        if (bestSimdLevel() == SimdLevel::Avx2)
+            QTest::newRow("avx2") << int(SimdLevel::Avx2);
+    }
+
     void hueAgreesWithQColorForEveryColour()
     {
+        QFETCH(int, level);
+        setSimdLevel(SimdLevel(level));
+        const auto restore = qScopeGuard([] { setSimdLevel(bestSimdLevel()); });
         std::vector<QRgb> row(256 * 256 + 3);
         std::vector<int> hues(row.size());
         for (int r = 0; r < 256; ++r) {

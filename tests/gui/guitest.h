@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QAnimationDriver>
 #include <QApplication>
 #include <QImage>
 #include <QMap>
@@ -10,7 +11,36 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace veldra::test {
+
+// While it lives, every animation of the program moves only when the test
+// advances this clock: a check in the middle of an animation sees the same
+// moment on any machine. Timers other than animations keep the real clock.
+class AnimationClock : public QAnimationDriver
+{
+public:
+    AnimationClock() { install(); }
+    ~AnimationClock() override { uninstall(); }
+
+    qint64 elapsed() const override { return m_elapsed; }
+    // Lets ms milliseconds pass for the animations, in steps of a frame so
+    // that one that finishes can start the next in a group or a chain.
+    void advance(int ms)
+    {
+        for (int step = 0; step < ms; step += 16) {
+            m_elapsed += std::min(16, ms - step);
+            advanceAnimation();
+            QCoreApplication::processEvents();
+        }
+    }
+
+private:
+    void advance() override { }
+
+    qint64 m_elapsed = 0;
+};
 
 // Shows a widget and waits until it is on the screen.
 inline bool exposed(QWidget* widget)

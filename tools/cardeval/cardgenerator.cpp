@@ -51,7 +51,9 @@ QString ascii(QString text)
     return out;
 }
 
-void boxBlur(QImage& image, int radius)
+// Box blur along rows (and columns when both is set): three passes come
+// close to a Gaussian, one along rows alone is a horizontal shake.
+void boxBlur(QImage& image, int radius, bool both = true)
 {
     const int w = image.width();
     const int h = image.height();
@@ -80,7 +82,7 @@ void boxBlur(QImage& image, int radius)
         QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         blurLine([&](int i) { return row[i]; }, [&](int i, QRgb v) { row[i] = v; }, w);
     }
-    for (int x = 0; x < w; ++x)
+    for (int x = 0; both && x < w; ++x)
         blurLine([&](int i) { return reinterpret_cast<QRgb*>(image.scanLine(i))[x]; },
             [&](int i, QRgb v) { reinterpret_cast<QRgb*>(image.scanLine(i))[x] = v; }, h);
 }
@@ -89,15 +91,69 @@ void boxBlur(QImage& image, int radius)
 
 CardGenerator::CardGenerator(quint32 seed)
     : m_random(seed)
-{
-    m_fonts = { "DejaVu Sans", "Liberation Sans", "DejaVu Serif", "Liberation Serif", "FreeSans" };
-}
+{ }
 
 QString CardGenerator::variantName(int variant)
 {
-    static const char* names[]
-        = { "clean", "rotated", "blurred", "noisy", "uneven", "mixed", "portrait", "exif" };
+    static const char* names[] = { "clean", "rotated", "blurred", "noisy", "uneven", "mixed",
+        "portrait", "exif", "serif", "mono", "condensed", "bold", "small", "smallblur", "motion",
+        "perspective", "falloff", "logo" };
+    static_assert(std::size(names) == VariantCount);
     return QString::fromLatin1(names[variant]);
+}
+
+QStringList CardGenerator::variantFonts(int variant)
+{
+    // Debian's fonts-dejavu-core, fonts-liberation2, fonts-freefont-ttf,
+    // fonts-linuxlibertine, fonts-roboto, fonts-open-sans, fonts-lato,
+    // fonts-croscore and fonts-crosextra-carlito.
+    const QStringList sans = { "DejaVu Sans", "Liberation Sans", "FreeSans", "Roboto", "Open Sans",
+        "Lato", "Arimo", "Carlito" };
+    const QStringList serif
+        = { "DejaVu Serif", "Liberation Serif", "FreeSerif", "Linux Libertine O", "Tinos" };
+    switch (variant) {
+    case Serif:
+        return serif;
+    case Mono:
+        return { "DejaVu Sans Mono", "Liberation Mono", "FreeMono", "Cousine" };
+    case Condensed:
+        return { "Roboto Condensed", "DejaVu Sans:condensed", "DejaVu Serif:condensed" };
+    case Clean:
+    case Small:
+        return sans;
+    default:
+        return sans + serif;
+    }
+}
+
+void CardGenerator::drawLogo(QPainter& painter, const QSize& card)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double side = card.height() * (0.16 + 0.06 * m_random.generateDouble());
+    const QRectF box(card.width() * 0.93 - side, card.height() * 0.07, side, side);
+    const QColor colour = QColor::fromHsv(int(m_random.bounded(360)),
+        160 + int(m_random.bounded(90)), 120 + int(m_random.bounded(100)));
+    painter.setPen(Qt::NoPen);
+    QLinearGradient gradient(box.topLeft(), box.bottomRight());
+    gradient.setColorAt(0, colour.lighter(130));
+    gradient.setColorAt(1, colour.darker(130));
+    painter.setBrush(gradient);
+    switch (m_random.bounded(3)) {
+    case 0:
+        painter.drawEllipse(box);
+        break;
+    case 1:
+        painter.drawRoundedRect(box, side * 0.15, side * 0.15);
+        break;
+    default:
+        painter.drawPolygon(QPolygonF {
+            QPointF(box.center().x(), box.top()), box.bottomRight(), box.bottomLeft() });
+        break;
+    }
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(box.center(), side * 0.15, side * 0.15);
+    painter.restore();
 }
 
 QString CardGenerator::pick(const QStringList& list)
@@ -125,7 +181,17 @@ QStringList CardGenerator::makeText()
     lines << stem + QLatin1Char(' ') + pick(companyForms);
     lines << pick(streets) + QLatin1Char(' ') + QString::number(1 + m_random.bounded(120));
     lines << pick(cities);
-    lines << QStringLiteral("Tel. +49 (0)%1 %2 %3").arg(area, digits(3), digits(4));
+    switch (m_random.bounded(3)) {
+    case 0:
+        lines << QStringLiteral("Tel. +49 (0)%1 %2 %3").arg(area, digits(3), digits(4));
+        break;
+    case 1:
+        lines << QStringLiteral("Telefon 0%1 / %2%3").arg(area, digits(3), digits(4));
+        break;
+    default:
+        lines << QStringLiteral("Phone +49 %1 %2-%3").arg(area, digits(3), digits(4));
+        break;
+    }
     if (m_random.bounded(2))
         lines << QStringLiteral("Fax +49 (0)%1 %2 %3").arg(area, digits(3), digits(4));
     else
@@ -139,6 +205,10 @@ QStringList CardGenerator::makeText()
 QImage CardGenerator::makePhoto(const QStringList& lines, int variant, int photoWidth)
 {
     const bool portrait = variant == Portrait;
+    // Small type: the card photographed from further away.
+    const bool small = variant == Small || variant == SmallBlur || variant == Motion;
+    if (small)
+        photoWidth = photoWidth * 9 / 20;
     const int longSide = photoWidth;
     const int shortSide = photoWidth * 2 / 3;
     const int width = portrait ? shortSide : longSide;
@@ -158,23 +228,40 @@ QImage CardGenerator::makePhoto(const QStringList& lines, int variant, int photo
     {
         QPainter painter(&card);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        const QString family = pick(m_fonts);
+        const QString spec = pick(m_fonts.isEmpty() ? variantFonts(variant) : m_fonts);
+        const QString family = spec.section(QLatin1Char(':'), 0, 0);
+        const bool condensed = spec.endsWith(QLatin1String(":condensed"));
+        const bool allBold = variant == Bold;
         const int ink = pure ? 0 : int(m_random.bounded(50));
         painter.setPen(pure ? QColor(0, 0, 0) : QColor(ink, ink, ink + int(m_random.bounded(30))));
-        double size = cardShort * (0.045 + 0.015 * m_random.generateDouble());
+        // Body type of 6 to 12 point (6 to 8 for the small variants); the
+        // name is set larger, up to 14 point. One point is 0.3528 mm of the
+        // card's 85 mm.
+        const double point = 0.3528 * cardLong / 85.0;
+        const double bodyPoints
+            = small ? 6 + 2 * m_random.generateDouble() : 6.5 + 5.5 * m_random.generateDouble();
+        double size = bodyPoints * point / 0.75;
         const double margin = cardW * 0.08;
+        if (variant == Logo)
+            drawLogo(painter, card.size());
+        const double textWidth = cardW - 2 * margin - (variant == Logo ? cardH * 0.24 : 0);
+        auto makeFont = [&](int line, double pixels) {
+            QFont font(family);
+            font.setPixelSize(std::max(1, int(pixels)));
+            font.setBold(allBold || line == 0 || line == 2);
+            if (condensed)
+                font.setStretch(QFont::Condensed);
+            return font;
+        };
         // Shrink until every line fits.
         for (;;) {
             double y = cardH * 0.1;
             bool fits = true;
             for (int i = 0; i < lines.size(); ++i) {
                 const double s = i == 0 ? size * 1.6 : (i == 2 ? size * 1.15 : size);
-                QFont font(family);
-                font.setPixelSize(int(s));
-                font.setBold(i == 0 || i == 2);
-                const QFontMetrics metrics(font);
+                const QFontMetrics metrics(makeFont(i, s));
                 y += s * (i == 3 ? 2.2 : 1.45);
-                if (metrics.horizontalAdvance(lines[i]) > cardW - 2 * margin)
+                if (metrics.horizontalAdvance(lines[i]) > textWidth)
                     fits = false;
             }
             if (y < cardH * 0.93 && fits)
@@ -184,10 +271,7 @@ QImage CardGenerator::makePhoto(const QStringList& lines, int variant, int photo
         double y = cardH * 0.1;
         for (int i = 0; i < lines.size(); ++i) {
             const double s = i == 0 ? size * 1.6 : (i == 2 ? size * 1.15 : size);
-            QFont font(family);
-            font.setPixelSize(int(s));
-            font.setBold(i == 0 || i == 2);
-            painter.setFont(font);
+            painter.setFont(makeFont(i, s));
             y += s * (i == 3 ? 2.2 : 1.45);
             painter.drawText(QPointF(margin, y - s * 0.3), lines[i]);
         }
@@ -220,22 +304,54 @@ QImage CardGenerator::makePhoto(const QStringList& lines, int variant, int photo
         const double cy = height * (0.5 + 0.06 * (m_random.generateDouble() - 0.5));
         painter.translate(cx, cy);
         painter.rotate(angle);
-        painter.drawImage(QPointF(-cardW / 2.0, -cardH / 2.0), card);
+        if (variant == Perspective) {
+            // The camera looked at the card from the side: each corner moves
+            // by up to 7 % of the card's size.
+            auto jitter = [this](double extent) {
+                return extent * 0.07 * (2 * m_random.generateDouble() - 1);
+            };
+            const double hw = cardW / 2.0;
+            const double hh = cardH / 2.0;
+            const QPolygonF to { QPointF(-hw + jitter(cardW), -hh + jitter(cardH)),
+                QPointF(hw + jitter(cardW), -hh + jitter(cardH)),
+                QPointF(hw + jitter(cardW), hh + jitter(cardH)),
+                QPointF(-hw + jitter(cardW), hh + jitter(cardH)) };
+            QTransform warp;
+            if (QTransform::quadToQuad(QPolygonF(QRectF(0, 0, cardW, cardH)), to, warp))
+                painter.setTransform(warp, true);
+            painter.drawImage(QPointF(0, 0), card);
+        } else {
+            painter.drawImage(QPointF(-cardW / 2.0, -cardH / 2.0), card);
+        }
     }
 
     if (variant == Blurred)
         boxBlur(photo, 2 + int(m_random.bounded(2)));
     if (variant == Mixed)
         boxBlur(photo, 1);
+    if (variant == SmallBlur) {
+        // Out of focus: a Gaussian of sigma 1.4 to 2.4.
+        const int radius = 1 + int(m_random.bounded(2));
+        for (int pass = 0; pass < 3; ++pass)
+            boxBlur(photo, radius);
+    }
+    if (variant == Motion)
+        boxBlur(photo, 2 + int(m_random.bounded(3)), false);
     const int noise = variant == Noisy ? 14 : (variant == Mixed ? 8 : 2);
     const bool uneven = variant == Uneven || variant == Mixed;
+    const bool falloff = variant == Falloff;
     const double darkest = variant == Uneven ? 0.5 : 0.7;
     const double lightX = m_random.generateDouble();
     for (int y = 0; y < height; ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
         for (int x = 0; x < width; ++x) {
             double light = 1.0;
-            if (uneven) {
+            if (falloff) {
+                // Lens vignetting: dark corners, bright middle.
+                const double dx = 2.0 * x / width - 1;
+                const double dy = 2.0 * y / height - 1;
+                light = 1.0 - 0.3 * (dx * dx + dy * dy);
+            } else if (uneven) {
                 const double dx = double(x) / width - lightX;
                 const double dy = double(y) / height - 0.3;
                 light = 1.0 - (1.0 - darkest) * std::min(1.0, std::sqrt(dx * dx + dy * dy) / 1.0);

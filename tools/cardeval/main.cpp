@@ -1,6 +1,8 @@
 // Evaluation kit of the business-card reader: "generate" writes synthetic
-// card photos with their text, "score" reads them and reports character and
-// exact-line accuracy per variant.
+// card photos with their text, "set" writes the fixed evaluation set and a
+// training set apart from it, "score" reads them and reports character and
+// exact-line accuracy per variant, optionally beside Tesseract's on the same
+// photos in the same run.
 
 #include "cardgenerator.h"
 #include "cardscorer.h"
@@ -20,6 +22,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMap>
+#include <QProcess>
 #include <QTextStream>
 
 using namespace veldra;
@@ -49,20 +52,63 @@ int generate(const QString& folder, int count, quint32 seed, int width, const QS
     return 0;
 }
 
-int score(
-    const QString& folder, const QString& templates, bool rules, bool verbose, QTextStream& out)
+// The evaluation set is made with this seed and never trained on; the
+// training set uses another seed, so no card text or rendering is shared.
+constexpr quint32 evaluationSeed = 20261213;
+constexpr quint32 trainingSeed = 7;
+
+int generateSet(const QString& folder, int count, int width, QTextStream& out)
+{
+    const int result = generate(QDir(folder).filePath(QStringLiteral("eval")), count,
+        evaluationSeed, width, QStringList(), out);
+    if (result != 0)
+        return result;
+    return generate(QDir(folder).filePath(QStringLiteral("train")), count, trainingSeed, width,
+        QStringList(), out);
+}
+
+// Runs the anchor on one photo; empty when it is missing or fails.
+QStringList tesseractLines(const QString& image, double& seconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess process;
+    process.start(QStringLiteral("tesseract"),
+        { image, QStringLiteral("-"), QStringLiteral("-l"), QStringLiteral("eng+deu"),
+            QStringLiteral("--psm"), QStringLiteral("3") });
+    if (!process.waitForFinished(120000))
+        process.kill();
+    seconds = timer.nsecsElapsed() / 1e9;
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n'))
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    return lines;
+}
+
+struct Totals
+{
+    double characters = 0;
+    double lines = 0;
+    double seconds = 0;
+    int cards = 0;
+    void add(const CardScore& s, double time)
+    {
+        characters += s.characters;
+        lines += s.lines;
+        seconds += time;
+        ++cards;
+    }
+};
+
+int score(const QString& folder, const QString& templates, uint32_t rules, bool verbose,
+    bool anchor, QTextStream& out)
 {
     BCR reader(TemplateStore::filesIn(templates));
     reader.setConfusionRuleGroups(rules);
 
-    struct Totals
-    {
-        double characters = 0;
-        double lines = 0;
-        double seconds = 0;
-        int cards = 0;
-    };
     QMap<QString, Totals> totals;
+    QMap<QString, Totals> anchorTotals;
     const QDir dir(folder);
     for (const QString& name :
         dir.entryList({ QStringLiteral("*.jpg") }, QDir::Files, QDir::Name)) {
@@ -79,11 +125,14 @@ int score(
         for (const std::string& line : lines)
             recognised << QString::fromLatin1(line.data(), qsizetype(line.size()));
         const CardScore s = scoreCard(recognised, truth);
-        Totals& t = totals[name.section(QLatin1Char('_'), 0, 0)];
-        t.characters += s.characters;
-        t.lines += s.lines;
-        t.seconds += seconds;
-        ++t.cards;
+        const QString variant = name.section(QLatin1Char('_'), 0, 0);
+        totals[variant].add(s, seconds);
+        QStringList anchorLines;
+        if (anchor) {
+            double anchorSeconds = 0;
+            anchorLines = tesseractLines(dir.filePath(name), anchorSeconds);
+            anchorTotals[variant].add(scoreCard(anchorLines, truth), anchorSeconds);
+        }
         if (verbose) {
             out << "== " << name
                 << QStringLiteral("  chars %1  lines %2  %3 s")
@@ -94,38 +143,53 @@ int score(
             for (int i = 0; i < std::max(truth.size(), recognised.size()); ++i)
                 out << "   " << (i < truth.size() ? truth[i] : QString()).leftJustified(40) << " | "
                     << (i < recognised.size() ? recognised[i] : QString()) << Qt::endl;
+            for (const QString& line : anchorLines)
+                out << "   anchor: " << line << Qt::endl;
         }
     }
-    out << QStringLiteral("%1 %2 %3 %4 %5")
-               .arg(QStringLiteral("variant"), -10)
-               .arg(QStringLiteral("cards"), 6)
-               .arg(QStringLiteral("chars"), 8)
-               .arg(QStringLiteral("lines"), 8)
-               .arg(QStringLiteral("s/card"), 8)
-        << Qt::endl;
-    Totals all;
-    for (auto it = totals.cbegin(); it != totals.cend(); ++it) {
-        const Totals& t = it.value();
+    auto row = [&out, anchor](const QString& name, const Totals& t, const Totals& a) {
         out << QStringLiteral("%1 %2 %3 %4 %5")
-                   .arg(it.key(), -10)
+                   .arg(name, -12)
                    .arg(t.cards, 6)
                    .arg(100 * t.characters / t.cards, 7, 'f', 1)
                    .arg(100 * t.lines / t.cards, 7, 'f', 1)
-                   .arg(t.seconds / t.cards, 8, 'f', 3)
-            << Qt::endl;
+                   .arg(t.seconds / t.cards, 8, 'f', 3);
+        if (anchor && a.cards)
+            out << QStringLiteral(" %1 %2 %3")
+                       .arg(100 * a.characters / a.cards, 7, 'f', 1)
+                       .arg(100 * a.lines / a.cards, 7, 'f', 1)
+                       .arg(a.seconds / a.cards, 8, 'f', 3);
+        out << Qt::endl;
+    };
+    out << QStringLiteral("%1 %2 %3 %4 %5")
+               .arg(QStringLiteral("variant"), -12)
+               .arg(QStringLiteral("cards"), 6)
+               .arg(QStringLiteral("chars"), 7)
+               .arg(QStringLiteral("lines"), 7)
+               .arg(QStringLiteral("s/card"), 8);
+    if (anchor)
+        out << QStringLiteral(" %1 %2 %3")
+                   .arg(QStringLiteral("t.chars"), 7)
+                   .arg(QStringLiteral("t.lines"), 7)
+                   .arg(QStringLiteral("t.s/card"), 8);
+    out << Qt::endl;
+    Totals all;
+    Totals anchorAll;
+    for (auto it = totals.cbegin(); it != totals.cend(); ++it) {
+        const Totals a = anchorTotals.value(it.key());
+        row(it.key(), it.value(), a);
+        const Totals& t = it.value();
         all.characters += t.characters;
         all.lines += t.lines;
         all.seconds += t.seconds;
         all.cards += t.cards;
+        anchorAll.characters += a.characters;
+        anchorAll.lines += a.lines;
+        anchorAll.seconds += a.seconds;
+        anchorAll.cards += a.cards;
     }
     if (all.cards)
-        out << QStringLiteral("%1 %2 %3 %4 %5")
-                   .arg(QStringLiteral("all"), -10)
-                   .arg(all.cards, 6)
-                   .arg(100 * all.characters / all.cards, 7, 'f', 1)
-                   .arg(100 * all.lines / all.cards, 7, 'f', 1)
-                   .arg(all.seconds / all.cards, 8, 'f', 3)
-            << Qt::endl;
+        row(QStringLiteral("all"), all, anchorAll);
     return 0;
 }
 
@@ -192,6 +256,8 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("generate FOLDER: writes synthetic card photos (JPEG) with their text.\n"
+                       "set FOLDER: writes the fixed evaluation set (FOLDER/eval) and a "
+                       "training set (FOLDER/train).\n"
                        "score FOLDER: reads them and reports the accuracy per variant."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("generate or score"));
@@ -214,7 +280,10 @@ int main(int argc, char* argv[])
         QStringLiteral("Comma-separated font families of the cards."), QStringLiteral("LIST"));
     const QCommandLineOption ruleMask(QStringLiteral("rules"),
         QStringLiteral("Hexadecimal mask of the look-alike rules to run."), QStringLiteral("MASK"));
-    parser.addOptions({ count, seed, width, templates, noRules, verbose, fontList, ruleMask });
+    const QCommandLineOption tesseract(QStringLiteral("tesseract"),
+        QStringLiteral("Score Tesseract (eng+deu, --psm 3) on the same photos beside."));
+    parser.addOptions(
+        { count, seed, width, templates, noRules, verbose, fontList, ruleMask, tesseract });
     parser.process(app);
     QTextStream out(stdout);
     const QStringList args = parser.positionalArguments();
@@ -227,6 +296,9 @@ int main(int argc, char* argv[])
             parser.value(width).toInt(),
             parser.isSet(fontList) ? parser.value(fontList).split(QLatin1Char(',')) : QStringList(),
             out);
+    if (args[0] == QLatin1String("set"))
+        return generateSet(args[1], parser.isSet(count) ? parser.value(count).toInt() : 4,
+            parser.value(width).toInt(), out);
     if (args[0] == QLatin1String("debug") && args.size() == 2)
         return debugCard(args[1], args[1] + QStringLiteral(".boxes.png"), out);
     if (args[0] == QLatin1String("score")) {
@@ -238,7 +310,7 @@ int main(int argc, char* argv[])
             rules = 0;
         if (parser.isSet(ruleMask))
             rules = parser.value(ruleMask).toUInt(nullptr, 16);
-        return score(args[1], folder, rules, parser.isSet(verbose), out);
+        return score(args[1], folder, rules, parser.isSet(verbose), parser.isSet(tesseract), out);
     }
     out << parser.helpText();
     return 2;

@@ -6,6 +6,7 @@
 #include "library/library.h"
 #include "lumeraxgui.h"
 #include "moodsearchpage.h"
+#include "pagewiring.h"
 #include "proxystyle.h"
 #include "search/searchmanager.h"
 #include "shell/config.h"
@@ -19,13 +20,12 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCommandLineParser>
-#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -184,31 +184,9 @@ private:
         tabs->faceSearchButton()->setEnabled(false);
         connect(tabs, &TabWidget::tabChanged, this,
             [this] { requestPage(tabs->isFolderTabActive() ? int(IndexPageId) : lastPage); });
-        connect(tabs, &TabWidget::folderClicked, this, [this](const QModelIndex& index) {
-            if (index.isValid())
-                indexPage->scrollToFolder(index.data(Qt::UserRole + 1).toString());
-        });
-        connect(indexPage, &IndexPage::clicked, this, [this](const QModelIndex& index) {
-            if (index.isValid())
-                tabs->selectFolder(index.data().toString());
-        });
-        connect(indexPage, &IndexPage::moveItems, tabs, &TabWidget::moveItems);
-        connect(indexPage, &IndexPage::findSimilarImages, similarPage,
-            &SimilarSearchPage::findSimilarImages);
-        connect(colorPage, &ColorSearchPage::findSimilarImages, similarPage,
-            &SimilarSearchPage::findSimilarImages);
-        connect(moodPage, &MoodSearchPage::findSimilarImages, similarPage,
-            &SimilarSearchPage::findSimilarImages);
-
-        auto* manager = new SearchManager(Lumerax::instance()->library().database(), this);
-        connect(
-            similarPage, &SimilarSearchPage::startSearch, manager, &SearchManager::searchSimilar);
-        connect(
-            manager, &SearchManager::similarFinished, similarPage, &SimilarSearchPage::finished);
-        connect(colorPage, &ColorSearchPage::startSearch, manager, &SearchManager::searchColor);
-        connect(manager, &SearchManager::colorFinished, colorPage, &ColorSearchPage::finished);
-        connect(moodPage, &MoodSearchPage::startSearch, manager, &SearchManager::searchMood);
-        connect(manager, &SearchManager::moodFinished, moodPage, &MoodSearchPage::finished);
+        // Without a face page: the demo shows no recognition.
+        connectPages({ tabs, indexPage, similarPage, colorPage, moodPage },
+            new SearchManager(Lumerax::instance()->library().database(), this));
         connect(similarPage, &SimilarSearchPage::searchFinished, this,
             [this] { showPage(SimilarPageId); });
         connect(
@@ -285,7 +263,7 @@ int main(int argc, char** argv)
     parser.addOptions({ white, page, size, sample });
     parser.process(app);
 
-    startLibrary();
+    Library& library = startLibrary();
 
     DemoWindow window;
     window.changeBackgroundColor(parser.isSet(white) ? 3 : 2);
@@ -300,14 +278,10 @@ int main(int argc, char** argv)
     window.move(
         QGuiApplication::primaryScreen()->availableGeometry().center() - window.rect().center());
 
-    QFile css(QStringLiteral(":/css/resources/scrollbar/scrollbar.css"));
-    if (css.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        const QString sheet = QString::fromUtf8(css.readAll());
-        for (QScrollBar* bar : window.findChildren<QScrollBar*>())
-            bar->setStyleSheet(sheet);
-    }
+    LumeraxGUI::styleScrollBars(&window);
     window.show();
     if (parser.isSet(sample))
-        window.similar()->findSimilarImages(parser.value(sample));
+        window.similar()->findSimilarImages(
+            library.sourceImagePath(QFileInfo(parser.value(sample)).fileName()));
     return app.exec();
 }

@@ -2,7 +2,10 @@
 
 #include "thumbnailitem.h"
 
+#include "shell/lumerax.h"
+
 #include <QDataStream>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QMimeData>
 #include <QPixmap>
@@ -34,6 +37,10 @@ QPixmap picture(const QString& name)
 ThumbnailModel::ThumbnailModel(QObject* parent)
     : QAbstractItemModel(parent)
     , m_root(new ThumbnailItem(QStringLiteral("root")))
+    , m_sourceLookup([](const QString& thumbnail) {
+        // The index knows a thumbnail by its file name in the data directory.
+        return Lumerax::instance()->sourceImagePath(QFileInfo(thumbnail).fileName());
+    })
 { }
 
 ThumbnailModel::~ThumbnailModel()
@@ -71,6 +78,10 @@ QModelIndex ThumbnailModel::parent(const QModelIndex& index) const
 
 int ThumbnailModel::rowCount(const QModelIndex& parent) const
 {
+    // The open-folder box shares the folder's node but is a leaf: rows hang
+    // from column 0 only, or they would have two parents.
+    if (parent.column() > 0)
+        return 0;
     const ThumbnailItem* parentNode = node(parent);
     return parentNode ? int(parentNode->children.size()) : 0;
 }
@@ -99,6 +110,10 @@ QVariant ThumbnailModel::data(const QModelIndex& index, int role) const
     case Qt::SizeHintRole:
         if (index.parent().isValid())
             return picture(item->name).size();
+        return {};
+    case SourcePathRole:
+        if (index.parent().isValid() && m_sourceLookup)
+            return m_sourceLookup(item->name);
         return {};
     default:
         return {};
@@ -225,6 +240,11 @@ void ThumbnailModel::setThumbnails(const QMap<QString, QVector<QString>>& thumbn
             folder->children.append(new ThumbnailItem(name, folder));
     }
     endResetModel();
+}
+
+void ThumbnailModel::setSourceLookup(SourceLookup lookup)
+{
+    m_sourceLookup = std::move(lookup);
 }
 
 } // namespace veldra

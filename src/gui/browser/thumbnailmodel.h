@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 namespace veldra {
 
 class ThumbnailItem;
@@ -17,6 +19,12 @@ class ThumbnailModel : public QAbstractItemModel
     Q_OBJECT
 
 public:
+    // Thumbnails only: the full path of the picture the thumbnail was made from.
+    static constexpr int SourcePathRole = Qt::UserRole + 1;
+    // Finds the picture behind a thumbnail path.
+    using SourceLookup = std::function<QString(const QString& thumbnail)>;
+
+    // Thumbnails find their pictures through the controller's index.
     explicit ThumbnailModel(QObject* parent = nullptr);
     ~ThumbnailModel() override;
 
@@ -38,15 +46,18 @@ public:
     // Replaces the whole content in one reset: folder title -> thumbnail names.
     // Folders without thumbnails are left out.
     void setThumbnails(const QMap<QString, QVector<QString>>& thumbnails);
+    // Asked on every request, so a picture that moved is found where it is now.
+    void setSourceLookup(SourceLookup lookup);
 
 Q_SIGNALS:
     // After a drop: destination folder, insertion row, dropped names in order.
-    void moveItems(const QString& _dest, int index, const QStringList& _items);
+    void moveItems(const QString& destination, int index, const QStringList& items);
 
 private:
     ThumbnailItem* node(const QModelIndex& index) const;
 
     ThumbnailItem* m_root = nullptr;
+    SourceLookup m_sourceLookup;
 };
 
 // The view's model until a real one is set: nothing at all.

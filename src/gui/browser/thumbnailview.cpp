@@ -1,5 +1,6 @@
 #include "thumbnailview.h"
 
+#include "thumbnailheaderdrawer.h"
 #include "thumbnailmodel.h"
 #include "thumbnailview_p.h"
 #include "zoomwidget.h"
@@ -33,13 +34,6 @@ namespace {
 // Kilobytes: several screens of 250-pixel thumbnails.
 constexpr int minimumPictureCache = 64 * 1024;
 
-// Integer division rounding toward negative infinity, for points left of or
-// above the grid.
-int floorDiv(int a, int b)
-{
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -54,35 +48,7 @@ ThumbnailViewPrivate::ThumbnailViewPrivate(ThumbnailView* view, QWidget* parent)
 
 void ThumbnailViewPrivate::updateColumns()
 {
-    const int width = q->viewport()->width();
-    columns = std::max(1, (width - spacing) / (gridSize + spacing));
-    extraSpacing
-        = columns > 1 ? (width - columns * (gridSize + spacing) - spacing) / (columns - 1) : 0;
-}
-
-int ThumbnailViewPrivate::rowsOf(int count) const
-{
-    return (count + columns - 1) / columns;
-}
-
-int ThumbnailViewPrivate::sectionHeight(int count) const
-{
-    const int rows = rowsOf(count);
-    return headerHeight + gridSize * rows + spacing * (rows + 1);
-}
-
-int ThumbnailViewPrivate::contentHeight() const
-{
-    if (sections.isEmpty())
-        return 0;
-    return sections.last().top + sectionHeight(sections.last().count);
-}
-
-int ThumbnailViewPrivate::sectionAt(int y) const
-{
-    auto it = std::upper_bound(sections.cbegin(), sections.cend(), y,
-        [](int value, const FolderSection& section) { return value < section.top; });
-    return int(it - sections.cbegin()) - 1;
+    layout.setGrid(q->viewport()->width(), layout.gridSize());
 }
 
 int ThumbnailViewPrivate::sectionOf(const QModelIndex& index) const
@@ -105,25 +71,9 @@ int ThumbnailViewPrivate::itemPosition(const QModelIndex& index) const
     const int position = index.parent().isValid() ? sections.at(section).firstItem + 1 + index.row()
                                                   : sections.at(section).firstItem;
     if (position >= items.size()
-        || (index.parent().isValid() && index.row() >= sections.at(section).count))
+        || (index.parent().isValid() && index.row() >= layout.count(section)))
         return -1;
     return position;
-}
-
-QRect ThumbnailViewPrivate::cellRect(const FolderSection& section, int row) const
-{
-    const int line = row / columns;
-    const int col = row % columns;
-    const int left = (gridSize + extraSpacing) * col + spacing * (col + 1);
-    const int top = section.top + headerHeight + spacing * (line + 1) + gridSize * line;
-    return QRect(left, top, gridSize, gridSize);
-}
-
-QRect ThumbnailViewPrivate::gridRect(const FolderSection& section) const
-{
-    const int rows = rowsOf(section.count);
-    return QRect(0, section.top + headerHeight, q->viewport()->width(),
-        rows * (gridSize + spacing) + spacing);
 }
 
 QRect ThumbnailViewPrivate::itemRect(const QModelIndex& index) const
@@ -133,11 +83,10 @@ QRect ThumbnailViewPrivate::itemRect(const QModelIndex& index) const
     const int section = sectionOf(index);
     if (section < 0)
         return {};
-    const FolderSection& s = sections.at(section);
     if (!index.parent().isValid())
-        return QRect(0, s.top, q->viewport()->width(), headerHeight);
+        return layout.headerRect(section);
 
-    const QRect cell = cellRect(s, index.row());
+    const QRect cell = layout.cellRect(section, index.row());
     QStyleOptionViewItem option;
     q->initViewItemOption(&option);
     option.rect = cell;
@@ -164,7 +113,7 @@ QRect ThumbnailViewPrivate::openFolderBox(int section) const
 {
     if (section < 0 || section >= sections.size())
         return {};
-    const int top = sections.at(section).top - q->verticalOffset();
+    const int top = layout.top(section) - q->verticalOffset();
     return QRect(QPoint(openFolderBoxTopLeft.x(), top + openFolderBoxTopLeft.y()),
         QPoint(openFolderBoxBottomRight.x(), top + openFolderBoxBottomRight.y()));
 }
@@ -172,23 +121,11 @@ QRect ThumbnailViewPrivate::openFolderBox(int section) const
 QVector<int> ThumbnailViewPrivate::itemsIn(int section, const QRect& rect) const
 {
     QVector<int> result;
-    if (section < 0 || section >= sections.size())
+    if (section < 0 || section >= sections.size() || sections.at(section).firstItem < 0)
         return result;
-    const FolderSection& s = sections.at(section);
-    if (s.count == 0 || s.firstItem < 0)
-        return result;
-    const int gridTop = s.top + headerHeight + spacing;
-    const int pitch = gridSize + spacing;
-    const int lines = rowsOf(s.count);
-    const int firstLine = std::clamp(floorDiv(rect.top() - gridTop, pitch), 0, lines - 1);
-    const int lastLine = std::clamp(floorDiv(rect.bottom() - gridTop, pitch), 0, lines - 1);
-    for (int line = firstLine; line <= lastLine; ++line) {
-        const int end = std::min(s.count, (line + 1) * columns);
-        for (int row = line * columns; row < end; ++row) {
-            if (cellRect(s, row).intersects(rect))
-                result << s.firstItem + 1 + row;
-        }
-    }
+    const int first = sections.at(section).firstItem + 1;
+    for (int row : layout.rowsIn(section, rect))
+        result << first + row;
     return result;
 }
 
@@ -196,8 +133,8 @@ void ThumbnailViewPrivate::rememberPosition()
 {
     if (sections.isEmpty())
         return;
-    anchorSection = std::max(0, sectionAt(q->verticalOffset()));
-    sectionScrollOffset = q->verticalOffset() - sections.at(anchorSection).top;
+    anchorSection = std::max(0, layout.sectionAt(q->verticalOffset()));
+    sectionScrollOffset = q->verticalOffset() - layout.top(anchorSection);
 }
 
 void ThumbnailViewPrivate::clearLayout()
@@ -205,6 +142,7 @@ void ThumbnailViewPrivate::clearLayout()
     Q_EMIT closeZoom();
     rememberPosition();
     sections.clear();
+    layout.clear();
     items.clear();
     itemRects.clear();
 }
@@ -311,7 +249,7 @@ QRect ThumbnailViewPrivate::sectionGridInViewport(int section) const
 {
     if (section < 0 || section >= sections.size())
         return {};
-    return gridRect(sections.at(section)).translated(0, -q->verticalOffset());
+    return layout.gridRect(section).translated(0, -q->verticalOffset());
 }
 
 QRect ThumbnailViewPrivate::rubberBandRect() const
@@ -332,38 +270,14 @@ void ThumbnailViewPrivate::startEdgeScroll(bool up, int distance)
     startScrollAnimation();
 }
 
-ThumbnailViewPrivate::DropTarget ThumbnailViewPrivate::dropTarget(const QPoint& position) const
+ThumbnailLayout::DropTarget ThumbnailViewPrivate::dropTarget(const QPoint& position) const
 {
-    DropTarget target;
     if (!q->viewport()->rect().contains(position))
-        return target;
-    const int y = position.y() + q->verticalOffset();
-    const int section = sectionAt(y);
-    if (section < 0)
-        return target;
-    const FolderSection& s = sections.at(section);
-    if (y <= s.top + headerHeight || !s.folder.isValid())
-        return target;
-    target.section = section;
-    if (s.count == 0) {
-        const QRect cell = cellRect(s, 0);
-        target.row = 0;
-        target.indicator = QRect(cell.left() - spacing / 2 - 1, cell.top(), 3, gridSize);
-        return target;
-    }
-    const int lastLine = rowsOf(s.count) - 1;
-    const int line
-        = std::clamp(floorDiv(y - headerHeight - s.top, gridSize + spacing), 0, lastLine);
-    const int col
-        = std::clamp(floorDiv(position.x(), gridSize + spacing + extraSpacing), 0, columns - 1);
-    const int reference = std::min(line * columns + col, s.count - 1);
-    const QRect cell = cellRect(s, reference);
-    const bool after = position.x() > cell.center().x();
-    target.row = reference + (after ? 1 : 0);
-    // A line in the middle of the gap before the insertion column.
-    const int gap = reference % columns == 0 && !after ? spacing : spacing + extraSpacing;
-    const int x = after ? cell.right() + 1 + (spacing + extraSpacing) / 2 : cell.left() - gap / 2;
-    target.indicator = QRect(x - 1, cell.top(), 3, gridSize);
+        return {};
+    const ThumbnailLayout::DropTarget target
+        = layout.dropTarget(position + QPoint(0, q->verticalOffset()));
+    if (target.section < 0 || !sections.at(target.section).folder.isValid())
+        return {};
     return target;
 }
 
@@ -377,7 +291,7 @@ bool ThumbnailViewPrivate::filterScrollBar(QEvent* event)
         switch (control) {
         case QStyle::SC_ScrollBarAddLine:
         case QStyle::SC_ScrollBarSubLine:
-            scrollDistance = QApplication::wheelScrollLines() * gridSize;
+            scrollDistance = QApplication::wheelScrollLines() * layout.gridSize();
             break;
         case QStyle::SC_ScrollBarAddPage:
         case QStyle::SC_ScrollBarSubPage:
@@ -502,7 +416,7 @@ ThumbnailView::~ThumbnailView()
 
 int ThumbnailView::gridSize() const
 {
-    return d->gridSize;
+    return d->layout.gridSize();
 }
 
 int ThumbnailView::minimumGridSize() const
@@ -522,17 +436,17 @@ double ThumbnailView::zoomFactor() const
 
 int ThumbnailView::columns() const
 {
-    return d->columns;
+    return d->layout.columns();
 }
 
 int ThumbnailView::extraSpacing() const
 {
-    return d->extraSpacing;
+    return d->layout.extraSpacing();
 }
 
 int ThumbnailView::headerHeight() const
 {
-    return d->headerHeight;
+    return d->layout.headerHeight();
 }
 
 bool ThumbnailView::headersVisible() const
@@ -543,15 +457,10 @@ bool ThumbnailView::headersVisible() const
 void ThumbnailView::setHeadersVisible(bool visible)
 {
     d->headersVisible = visible;
-    d->headerHeight = visible ? 80 : 0;
+    d->layout.setHeaderHeight(visible ? 80 : 0);
     // Every section top and item rectangle depends on the header height.
     scheduleDelayedItemsLayout();
     viewport()->update();
-}
-
-bool ThumbnailView::isZoomEnabled() const
-{
-    return d->zoomEnabled;
 }
 
 void ThumbnailView::setZoomEnabled(bool enabled)
@@ -578,20 +487,20 @@ QRect ThumbnailView::openFolderBox(const QModelIndex& folder) const
     return d->openFolderBox(d->sectionOf(folder));
 }
 
-void ThumbnailView::setGridSize(int _val)
+void ThumbnailView::setGridSize(int size)
 {
-    if (_val == d->gridSize)
+    if (size == d->layout.gridSize())
         return;
-    d->gridSize = std::clamp(_val, d->minGridSize, d->maxGridSize);
-    d->updateColumns();
+    d->layout.setGrid(viewport()->width(), std::clamp(size, d->minGridSize, d->maxGridSize));
     scheduleDelayedItemsLayout();
-    Q_EMIT gridChanged(d->gridSize);
+    Q_EMIT gridChanged(d->layout.gridSize());
 }
 
 void ThumbnailView::setModel(QAbstractItemModel* model)
 {
     Q_EMIT d->closeZoom();
     d->sections.clear();
+    d->layout.clear();
     d->items.clear();
     d->itemRects.clear();
     d->hoverIndex = QModelIndex();
@@ -634,21 +543,13 @@ void ThumbnailView::scrollTo(const QModelIndex& index, ScrollHint hint)
 
 QModelIndex ThumbnailView::indexAt(const QPoint& point) const
 {
-    if (d->sections.isEmpty())
+    const ThumbnailLayout::Hit hit = d->layout.hitTest(point + QPoint(0, verticalOffset()));
+    if (hit.section < 0 || hit.section >= d->sections.size())
         return {};
-    const int y = point.y() + verticalOffset();
-    const int section = d->sectionAt(y);
-    if (section < 0)
-        return {};
-    const FolderSection& s = d->sections.at(section);
-    if (y <= s.top + d->headerHeight)
-        return s.folder;
-    const int line = floorDiv(y - d->headerHeight - s.top, d->gridSize + d->spacing);
-    const int col = floorDiv(point.x(), d->gridSize + d->spacing + d->extraSpacing);
-    if (line < 0 || col < 0 || col >= d->columns)
-        return {};
-    const int row = d->columns * line + col;
-    const QModelIndex candidate = model()->index(row, 0, s.folder);
+    const QModelIndex folder = d->sections.at(hit.section).folder;
+    if (hit.header)
+        return folder;
+    const QModelIndex candidate = model()->index(hit.row, 0, folder);
     return visualRect(candidate).contains(point) ? candidate : QModelIndex();
 }
 
@@ -673,24 +574,24 @@ void ThumbnailView::doItemsLayout()
     const QModelIndex root = rootIndex();
     const int folders = m ? m->rowCount(root) : 0;
     d->sections.resize(folders);
-    int y = 0;
+    QVector<int> counts(folders);
     int counter = 0;
     for (int i = 0; i < folders; ++i) {
         FolderSection& section = d->sections[i];
         section.folder = m->index(i, 0, root);
-        section.count = m->rowCount(section.folder);
-        section.top = y;
+        counts[i] = m->rowCount(section.folder);
         section.firstItem = counter;
-        counter += section.count + 1;
-        y += d->sectionHeight(section.count);
+        counter += counts[i] + 1;
     }
+    d->layout.setSections(counts);
 
     if (d->items.isEmpty()) {
         d->items.reserve(counter);
-        for (const FolderSection& section : std::as_const(d->sections)) {
-            d->items.append(section.folder);
-            for (int row = 0; row < section.count; ++row)
-                d->items.append(m->index(row, 0, section.folder));
+        for (int i = 0; i < folders; ++i) {
+            const QModelIndex folder = d->sections.at(i).folder;
+            d->items.append(folder);
+            for (int row = 0; row < counts.at(i); ++row)
+                d->items.append(m->index(row, 0, folder));
         }
     }
     d->itemRects.resize(d->items.size());
@@ -698,37 +599,36 @@ void ThumbnailView::doItemsLayout()
     QAbstractItemView::doItemsLayout();
     if (d->anchorSection >= 0 && d->anchorSection < d->sections.size()) {
         QScrollBar* bar = verticalScrollBar();
-        bar->setValue(std::min(
-            d->sections.at(d->anchorSection).top + d->sectionScrollOffset, bar->maximum()));
+        bar->setValue(
+            std::min(d->layout.top(d->anchorSection) + d->sectionScrollOffset, bar->maximum()));
     }
     d->checkHover();
 }
 
 void ThumbnailView::dataChanged(
-    const QModelIndex& _topLeft, const QModelIndex& _bottomRight, const QList<int>& roles)
+    const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
 {
     // A changed picture may have another shape: its rectangle is recomputed.
-    if (_topLeft.isValid() && _bottomRight.isValid()
-        && _topLeft.parent() == _bottomRight.parent()) {
-        for (int row = _topLeft.row(); row <= _bottomRight.row(); ++row) {
-            const int position = d->itemPosition(_topLeft.sibling(row, 0));
+    if (topLeft.isValid() && bottomRight.isValid() && topLeft.parent() == bottomRight.parent()) {
+        for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+            const int position = d->itemPosition(topLeft.sibling(row, 0));
             if (position >= 0)
                 d->itemRects[position] = QRect();
         }
     }
-    QAbstractItemView::dataChanged(_topLeft, _bottomRight, roles);
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
 }
 
-void ThumbnailView::rowsInserted(const QModelIndex& _parent, int _start, int _end)
+void ThumbnailView::rowsInserted(const QModelIndex& parent, int start, int end)
 {
     d->clearLayout();
     scheduleDelayedItemsLayout();
-    QAbstractItemView::rowsInserted(_parent, _start, _end);
+    QAbstractItemView::rowsInserted(parent, start, end);
 }
 
-void ThumbnailView::rowsAboutToBeRemoved(const QModelIndex& _parent, int _start, int _end)
+void ThumbnailView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
 {
-    QAbstractItemView::rowsAboutToBeRemoved(_parent, _start, _end);
+    QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
     d->clearLayout();
     scheduleDelayedItemsLayout();
 }
@@ -737,9 +637,9 @@ void ThumbnailView::updateGeometries()
 {
     const int height = viewport()->height();
     QScrollBar* bar = verticalScrollBar();
-    bar->setRange(0, std::max(0, d->contentHeight() - height));
+    bar->setRange(0, std::max(0, d->layout.contentHeight() - height));
     bar->setPageStep(height);
-    bar->setSingleStep(d->gridSize);
+    bar->setSingleStep(d->layout.gridSize());
     horizontalScrollBar()->setRange(0, 0);
     QAbstractItemView::updateGeometries();
 }
@@ -762,10 +662,10 @@ QModelIndex ThumbnailView::moveCursor(CursorAction cursorAction, Qt::KeyboardMod
     int row = current.row();
     switch (cursorAction) {
     case MoveUp:
-        row -= d->columns;
+        row -= d->layout.columns();
         break;
     case MoveDown:
-        row += d->columns;
+        row += d->layout.columns();
         break;
     case MoveLeft:
         --row;
@@ -811,8 +711,8 @@ void ThumbnailView::setSelection(const QRect& rect, QItemSelectionModel::Selecti
         // Only the sections the rectangle meets, and in them only the lines it
         // meets, are looked at.
         const QRect content = normal.translated(0, verticalOffset());
-        const int first = std::max(0, d->sectionAt(content.top()));
-        const int last = d->sectionAt(content.bottom());
+        const int first = std::max(0, d->layout.sectionAt(content.top()));
+        const int last = d->layout.sectionAt(content.bottom());
         for (int section = first; section <= last; ++section) {
             for (int position : d->itemsIn(section, content)) {
                 const QModelIndex index = d->items.at(position);
@@ -862,7 +762,7 @@ QRegion ThumbnailView::visualRegionForSelection(const QItemSelection& selection)
             if (rect.isNull()) {
                 const QModelIndex index = d->items.at(position);
                 rect = index.parent().isValid()
-                    ? d->cellRect(d->sections.at(d->sectionOf(index)), index.row())
+                    ? d->layout.cellRect(d->sectionOf(index), index.row())
                     : d->itemRect(position);
             }
             region += rect.translated(0, -offset);
@@ -878,38 +778,32 @@ void ThumbnailView::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     const QRect paintRect = event->rect().normalized();
     const int offset = verticalOffset();
-    QAbstractItemModel* m = model();
 
     if (d->sections.isEmpty())
         return;
 
-    int first = std::max(0, d->sectionAt(offset));
+    int first = std::max(0, d->layout.sectionAt(offset));
     if (first != d->firstVisibleSection) {
         d->firstVisibleSection = first;
         Q_EMIT firstVisibleItemChanged(d->sections.at(first).folder);
     }
-    first = std::max(0, d->sectionAt(paintRect.top() + offset));
-    const int last = std::max(0, d->sectionAt(paintRect.bottom() + offset));
+    first = std::max(0, d->layout.sectionAt(paintRect.top() + offset));
+    const int last = std::max(0, d->layout.sectionAt(paintRect.bottom() + offset));
 
     // Section bands.
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    const QColor alternateBase = option.palette.color(QPalette::AlternateBase);
+    const ThumbnailHeaderDrawer drawer(this, &painter, option);
     for (int i = first; i <= last; ++i) {
-        const FolderSection& section = d->sections.at(i);
-        if (!section.folder.isValid() || section.count < 1 || section.top < 0)
+        const int count = d->layout.count(i);
+        if (!d->sections.at(i).folder.isValid() || count < 1)
             continue;
         const bool current = i == d->currentSection;
-        QStyleOptionViewItem band = option;
-        band.features |= QStyleOptionViewItem::Alternate;
-        band.rect = QRect(0, section.top - offset, viewport()->width(), d->headerHeight);
-        band.palette.setColor(QPalette::AlternateBase, d->sectionColors[current ? 2 : 0]);
-        style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &band, &painter, this);
-        band.rect = d->gridRect(section).translated(0, -offset);
-        band.palette.setColor(QPalette::AlternateBase, d->sectionColors[current ? 3 : 1]);
-        style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &band, &painter, this);
+        drawer.paintBand(
+            d->layout.headerRect(i).translated(0, -offset), d->sectionColors[current ? 2 : 0]);
+        drawer.paintBand(
+            d->layout.gridRect(i).translated(0, -offset), d->sectionColors[current ? 3 : 1]);
     }
-    option.palette.setColor(QPalette::AlternateBase, alternateBase);
 
     // Items: headers and the thumbnails whose cells meet the paint rectangle.
     const QRect content = paintRect.translated(0, offset);
@@ -919,27 +813,13 @@ void ThumbnailView::paintEvent(QPaintEvent* event)
         const FolderSection& section = d->sections.at(i);
         if (d->headersVisible && d->itemRect(section.firstItem).intersects(content)) {
             const QModelIndex folder = d->items.at(section.firstItem);
-            QStyleOptionViewItem header = option;
-            header.rect = visualRect(folder);
-            if (QAbstractItemDelegate* delegate = itemDelegateForIndex(folder))
-                delegate->paint(&painter, header, folder);
-
-            const int top = header.rect.top();
-            QStyleOptionViewItem box = option;
-            box.rect = d->openFolderBox(i);
-            if (box.rect.contains(d->mousePos)) {
-                box.state |= QStyle::State_Selected;
-                painter.drawText(QPoint(45, top + 25), tr("Open Folder"));
-            }
-            const QModelIndex boxIndex = m->index(folder.row(), 1, folder.parent());
-            if (QAbstractItemDelegate* delegate = itemDelegateForIndex(boxIndex))
-                delegate->paint(&painter, box, boxIndex);
-
-            QString total = tr("Total picture(s): ") + QString::number(section.count);
-            if (i == d->currentSection && !selected.isEmpty()
-                && selected.first().parent() == folder)
-                total += tr(" Selected: ") + QString::number(selected.size());
-            painter.drawText(QPoint(325, top + 25), total);
+            // The selection count belongs to the current folder only.
+            const int selectedHere = i == d->currentSection && !selected.isEmpty()
+                    && selected.first().parent() == folder
+                ? int(selected.size())
+                : -1;
+            drawer.paintHeader(folder, visualRect(folder), d->openFolderBox(i), d->mousePos,
+                d->layout.count(i), selectedHere);
         }
         for (int position : d->itemsIn(i, content)) {
             const QRect rect = d->itemRect(position);
@@ -972,10 +852,10 @@ void ThumbnailView::resizeEvent(QResizeEvent* event)
 {
     if (event->size() == event->oldSize())
         return;
-    const int columns = d->columns;
-    const int extraSpacing = d->extraSpacing;
+    const int columns = d->layout.columns();
+    const int extraSpacing = d->layout.extraSpacing();
     d->updateColumns();
-    if (d->columns != columns || d->extraSpacing != extraSpacing) {
+    if (d->layout.columns() != columns || d->layout.extraSpacing() != extraSpacing) {
         scheduleDelayedItemsLayout();
         executeDelayedItemsLayout();
     } else {
@@ -1085,7 +965,7 @@ void ThumbnailView::mousePressEvent(QMouseEvent* event)
     d->stopScrolling();
     const QPoint position = event->position().toPoint();
     d->pressPos = position + QPoint(horizontalOffset(), verticalOffset());
-    const int section = std::max(0, d->sectionAt(d->pressPos.y()));
+    const int section = std::max(0, d->layout.sectionAt(d->pressPos.y()));
     if (section != d->currentSection) {
         d->currentSection = section;
         selectionModel()->clear();
@@ -1139,13 +1019,13 @@ void ThumbnailView::mouseMoveEvent(QMouseEvent* event)
             QCoreApplication::sendPostedEvents();
             setSelection(band, selectionCommand(item, event));
             const int sectionIndex = std::clamp(d->currentSection, 0, int(d->sections.size()) - 1);
-            const FolderSection& section = d->sections.at(sectionIndex);
             const int offset = verticalOffset();
             if (position.y() < 0 && band.top() <= 0) {
-                d->startEdgeScroll(true, offset - d->headerHeight - section.top);
+                d->startEdgeScroll(
+                    true, offset - d->layout.headerHeight() - d->layout.top(sectionIndex));
             } else if (position.y() >= area.height() && band.bottom() >= area.height() - 1) {
                 const int end = sectionIndex + 1 < d->sections.size()
-                    ? d->sections.at(sectionIndex + 1).top - area.height() - offset
+                    ? d->layout.top(sectionIndex + 1) - area.height() - offset
                     : verticalScrollBar()->maximum() - offset;
                 d->startEdgeScroll(false, end);
             }
@@ -1202,7 +1082,7 @@ void ThumbnailView::wheelEvent(QWheelEvent* event)
         if (delta > 0)
             lines = -lines;
         if (delta != 0)
-            setGridSize(d->gridSize + lines);
+            setGridSize(d->layout.gridSize() + lines);
         event->accept();
         return;
     }
@@ -1218,7 +1098,7 @@ void ThumbnailView::wheelEvent(QWheelEvent* event)
     d->scrollUp = delta > 0;
     if (!running)
         d->scrollAnimation->setEasingCurve(QEasingCurve::InOutQuad);
-    d->scrollDistance = d->gridSize;
+    d->scrollDistance = d->layout.gridSize();
     d->scrollAnimation->setDuration(500);
     d->wheelScrolling = ScrollByWheel;
     d->startScrollAnimation();
@@ -1264,7 +1144,7 @@ void ThumbnailView::dragMoveEvent(QDragMoveEvent* event)
         return;
     }
     const QRect old = d->dropIndicatorRect;
-    const ThumbnailViewPrivate::DropTarget target = d->dropTarget(position);
+    const ThumbnailLayout::DropTarget target = d->dropTarget(position);
     d->dropIndicatorRect = target.indicator;
     const int offset = verticalOffset();
     viewport()->update(old.translated(0, -offset).adjusted(-2, -2, 2, 2));
@@ -1279,7 +1159,7 @@ void ThumbnailView::dragMoveEvent(QDragMoveEvent* event)
 void ThumbnailView::dropEvent(QDropEvent* event)
 {
     const QPoint position = event->position().toPoint();
-    const ThumbnailViewPrivate::DropTarget target = d->dropTarget(position);
+    const ThumbnailLayout::DropTarget target = d->dropTarget(position);
     auto finish = [this] {
         d->dropIndicatorRect = QRect();
         stopAutoScroll();

@@ -28,7 +28,6 @@ public:
     void setHeadersVisible(bool visible);
 
     // Whether resting the mouse on a thumbnail opens the zoom overlay.
-    bool isZoomEnabled() const;
     void setZoomEnabled(bool enabled);
 
     // Backgrounds of the header band, the thumbnail band, and both for the
@@ -48,19 +47,19 @@ public:
     void doItemsLayout() override;
 
 public Q_SLOTS:
-    void setGridSize(int _val);
+    void setGridSize(int size);
 
 Q_SIGNALS:
-    void gridChanged(int _val);
-    void firstVisibleItemChanged(const QModelIndex& _index);
-    void findSimilar(const QString& _name);
-    void recognizeFaces(const QString& _name);
+    void gridChanged(int size);
+    void firstVisibleItemChanged(const QModelIndex& index);
+    void findSimilar(const QString& name);
+    void recognizeFaces(const QString& name);
 
 protected Q_SLOTS:
-    void dataChanged(const QModelIndex& _topLeft, const QModelIndex& _bottomRight,
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
         const QList<int>& roles = QList<int>()) override;
-    void rowsInserted(const QModelIndex& _parent, int _start, int _end) override;
-    void rowsAboutToBeRemoved(const QModelIndex& _parent, int _start, int _end) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void updateGeometries() override;
 
 protected:

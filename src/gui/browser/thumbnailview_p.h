@@ -1,5 +1,7 @@
 #pragma once
 
+#include "thumbnaillayout.h"
+
 #include <QColor>
 #include <QModelIndex>
 #include <QObject>
@@ -31,12 +33,11 @@ public:
     QStyle::SubControl hitTest(const QPoint& position) const;
 };
 
-// One folder of the model as laid out by the view.
+// One folder of the model as laid out by the view; its geometry is the
+// layout's section of the same number.
 struct FolderSection
 {
     QModelIndex folder;
-    int count = 0; // thumbnails in the folder
-    int top = -1; // content coordinates
     int firstItem = -1; // position of the folder's own entry in items
 };
 
@@ -51,6 +52,7 @@ public:
     explicit ThumbnailViewPrivate(ThumbnailView* view, QWidget* parent);
 
     QVector<FolderSection> sections;
+    ThumbnailLayout layout;
     QVector<QModelIndex> items;
     mutable QVector<QRect> itemRects;
     int currentSection = -1;
@@ -65,14 +67,9 @@ public:
     bool zoomEnabled = true;
     QColor sectionColors[4]
         = { Qt::transparent, Qt::transparent, Qt::transparent, Qt::transparent };
-    int headerHeight = 80;
     bool headersVisible = true;
-    int columns = 1;
-    int gridSize = 150;
     int minGridSize = 200;
     int maxGridSize = 300;
-    int spacing = 15;
-    int extraSpacing = 0;
     int sectionScrollOffset = 0;
     QPropertyAnimation* scrollAnimation = nullptr;
     int scrollDuration = 1000;
@@ -93,16 +90,9 @@ public:
 
     ThumbnailView* q = nullptr;
 
-    // Where a drop at a viewport point inserts: the section, the row in its
-    // folder and the indicator line (content coordinates). Section -1 when
-    // the point refuses drops (a header, nothing).
-    struct DropTarget
-    {
-        int section = -1;
-        int row = -1;
-        QRect indicator;
-    };
-    DropTarget dropTarget(const QPoint& position) const;
+    // Where a drop at a viewport point inserts (indicator in content
+    // coordinates). Section -1 when the point refuses drops (a header, nothing).
+    ThumbnailLayout::DropTarget dropTarget(const QPoint& position) const;
     // The thumbnail area of a section in viewport coordinates.
     QRect sectionGridInViewport(int section) const;
     QRect rubberBandRect() const;
@@ -112,16 +102,9 @@ public:
 
     // Geometry, all in content coordinates.
     void updateColumns();
-    int rowsOf(int count) const;
-    int sectionHeight(int count) const;
-    int contentHeight() const;
-    // The last section whose top is at or above y; -1 above the first one.
-    int sectionAt(int y) const;
     int sectionOf(const QModelIndex& index) const;
     // Position of an index in items, -1 when it is not laid out.
     int itemPosition(const QModelIndex& index) const;
-    QRect cellRect(const FolderSection& section, int row) const;
-    QRect gridRect(const FolderSection& section) const;
     QRect itemRect(int position) const;
     QRect itemRect(const QModelIndex& index) const;
     QRect openFolderBox(int section) const; // viewport coordinates

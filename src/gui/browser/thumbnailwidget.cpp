@@ -53,7 +53,7 @@ void ThumbnailWidgetPrivate::actionTriggered()
     QObject* action = sender();
     if (action == similarAction) {
         if (selected.size() == 1)
-            Q_EMIT q->findSimilar(selected.first().data(Qt::DisplayRole).toString());
+            Q_EMIT q->findSimilar(selected.first().data(ThumbnailModel::SourcePathRole).toString());
     } else if (action == compareAction) {
         if (selected.size() == 2)
             Q_EMIT q->compareFiles({ selected.at(0).data(Qt::DisplayRole).toString(),
@@ -162,9 +162,9 @@ void ThumbnailWidget::saveSettings()
     settings.setValue(offsetKey, d->view->verticalScrollBar()->value());
 }
 
-void ThumbnailWidget::setGridSize(int _val)
+void ThumbnailWidget::setGridSize(int size)
 {
-    d->view->setGridSize(_val);
+    d->view->setGridSize(size);
 }
 
 void ThumbnailWidget::scrollToTop()

@@ -31,17 +31,18 @@ public:
     void saveSettings();
 
 public Q_SLOTS:
-    void setGridSize(int _val);
+    void setGridSize(int size);
     void scrollToTop();
 
 Q_SIGNALS:
-    void compareFiles(const QStringList& _images);
-    void removeFiles(const QStringList& _list);
-    void moveFiles(const QString& _destination, int index, const QStringList& _files);
-    void clicked(const QModelIndex& _index);
-    void findSimilar(const QString& _fileName);
-    void recognizeFaces(const QString& _fileName);
-    void gridChanged(int _newSize);
+    void compareFiles(const QStringList& images);
+    void removeFiles(const QStringList& thumbnails);
+    void moveFiles(const QString& destination, int index, const QStringList& files);
+    void clicked(const QModelIndex& index);
+    // Both carry the source picture of a thumbnail.
+    void findSimilar(const QString& source);
+    void recognizeFaces(const QString& source);
+    void gridChanged(int size);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -1,5 +1,6 @@
 #include "zoomwidget.h"
 
+#include "thumbnailmodel.h"
 #include "thumbnailview.h"
 #include "zoomwidget_p.h"
 
@@ -7,10 +8,8 @@
 
 #include "indexing/imageloader.h"
 #include "shell/config.h"
-#include "shell/lumerax.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -26,11 +25,9 @@ namespace veldra {
 namespace {
 
 // The full-size picture behind a thumbnail, fitted into a square of side
-// pixels. Runs on a pool thread: the controller reaches the index through
-// that thread's own connection.
-QImage sharperPicture(Lumerax* controller, const QString& thumbnail, int side)
+// pixels. Runs on a pool thread.
+QImage sharperPicture(const QString& source, int side)
 {
-    const QString source = controller->sourceImagePath(QFileInfo(thumbnail).fileName());
     const QImage image = loadImage(source);
     if (image.isNull())
         return QImage();
@@ -159,15 +156,15 @@ void ZoomWidgetPrivate::setGeometry()
     buttonAnimation->setEndValue(double(barHeight));
 }
 
-void ZoomWidgetPrivate::scaleContent(const QVariant& _value)
+void ZoomWidgetPrivate::scaleContent(const QVariant& value)
 {
-    scale = _value.toDouble();
+    scale = value.toDouble();
     q->repaint();
 }
 
-void ZoomWidgetPrivate::scaleButtons(const QVariant& _value)
+void ZoomWidgetPrivate::scaleButtons(const QVariant& value)
 {
-    barOffset = _value.toDouble();
+    barOffset = value.toDouble();
     buttonBar->setGeometry(barRect.translated(0, -qRound(barOffset)));
 }
 
@@ -185,11 +182,10 @@ void ZoomWidgetPrivate::animationFinished()
         scaleWatcher->setFuture(QtConcurrent::run([] { return QImage(); }));
         return;
     }
-    const QString name = index.data(Qt::DisplayRole).toString();
+    const QString source = index.data(ThumbnailModel::SourcePathRole).toString();
     const int side = int(view->maximumGridSize() * view->zoomFactor());
-    Lumerax* controller = Lumerax::instance();
-    scaleWatcher->setFuture(QtConcurrent::run(
-        [controller, name, side] { return sharperPicture(controller, name, side); }));
+    scaleWatcher->setFuture(
+        QtConcurrent::run([source, side] { return sharperPicture(source, side); }));
 }
 
 void ZoomWidgetPrivate::scaleFinished()
@@ -204,14 +200,13 @@ void ZoomWidgetPrivate::scaleFinished()
 
 void ZoomWidgetPrivate::findSimilar()
 {
-    Q_EMIT q->findSimilar(index.data(Qt::DisplayRole).toString());
+    Q_EMIT q->findSimilar(index.data(ThumbnailModel::SourcePathRole).toString());
     q->close();
 }
 
 void ZoomWidgetPrivate::recognize()
 {
-    const QString name = QFileInfo(index.data(Qt::DisplayRole).toString()).fileName();
-    Q_EMIT q->recognizeFaces(Lumerax::instance()->sourceImagePath(name));
+    Q_EMIT q->recognizeFaces(index.data(ThumbnailModel::SourcePathRole).toString());
     q->close();
 }
 

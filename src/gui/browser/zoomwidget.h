@@ -27,8 +27,9 @@ public:
 
 Q_SIGNALS:
     void startDrag();
-    void findSimilar(const QString& _name);
-    void recognizeFaces(const QString& _name);
+    // Both carry the source picture of the thumbnail.
+    void findSimilar(const QString& source);
+    void recognizeFaces(const QString& source);
 
 public Q_SLOTS:
     void scrollContent();

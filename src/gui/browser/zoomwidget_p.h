@@ -61,8 +61,8 @@ public Q_SLOTS:
     void setGeometry();
     void animationFinished();
     void scaleFinished();
-    void scaleContent(const QVariant& _value);
-    void scaleButtons(const QVariant& _value);
+    void scaleContent(const QVariant& value);
+    void scaleButtons(const QVariant& value);
     void findSimilar();
     void recognize();
     void checkMouseOver();

@@ -1,12 +1,11 @@
 #include "licenseplatepage.h"
 
 #include "indexing/imageloader.h"
-#include "recognition/regionrendering.h"
 #include "recognition/plate/platelocator.h"
+#include "recognition/regionrendering.h"
 #include "recognitionpageframe.h"
 #include "widgetbar.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -14,36 +13,16 @@
 namespace veldra {
 
 LicensePlatePage::LicensePlatePage(QWidget* parent)
-    : QFrame(parent)
-    , d(std::make_unique<RecognitionPageFrame>())
+    : RecognitionPage(parent, "m_licenseRecognizeBar", "m_licenseResultBar",
+        QStringLiteral(":/images/numberplate.png"))
 {
     setObjectName(QStringLiteral("LicensePlatePage"));
-    d->setup(this, scrolledResultLabel(this, &m_resultLabel), "m_licenseRecognizeBar",
-        "m_licenseResultBar", QStringLiteral(":/images/numberplate.png"));
-    m_loadBtn = d->addButton(this, "m_loadBtn", false);
-    m_showPixelBtn = d->addButton(this, "m_showPixelBtn", true);
+    m_showPixelBtn = addButton("m_showPixelBtn", true);
     m_showPixelBtn->hide();
     retranslate();
 
-    connect(m_loadBtn, &QToolButton::clicked, this, &LicensePlatePage::recognize);
+    connect(loadButton(), &QToolButton::clicked, this, &LicensePlatePage::recognize);
     connect(m_showPixelBtn, &QToolButton::toggled, this, &LicensePlatePage::setPixelImage);
-}
-
-LicensePlatePage::~LicensePlatePage() = default;
-
-WidgetBar* LicensePlatePage::recognizeBar() const
-{
-    return d->recognizeBar;
-}
-
-WidgetBar* LicensePlatePage::resultBar() const
-{
-    return d->resultBar;
-}
-
-QLabel* LicensePlatePage::sourceLabel() const
-{
-    return d->sourceLabel;
 }
 
 QImage LicensePlatePage::shownImage() const
@@ -74,42 +53,28 @@ void LicensePlatePage::recognizeFile(const QString& fileName)
     }
     if (m_plates.isEmpty()) {
         m_showPixelBtn->hide();
-        m_resultLabel->setText(tr("Empty :("));
+        resultLabel()->setText(tr("Empty :("));
     } else {
         m_showPixelBtn->show();
-        m_resultLabel->setPixmap(strip);
+        resultLabel()->setPixmap(strip);
     }
     setPixelImage(false);
 }
 
-void LicensePlatePage::setPixelImage(bool _checked)
+void LicensePlatePage::setPixelImage(bool checked)
 {
-    d->showPhoto(_checked ? pixelateRegions(m_photo, m_plates, 10) : m_photo);
-}
-
-bool LicensePlatePage::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Resize && watched->isWidgetType())
-        stretchButtonPicture(static_cast<QWidget*>(watched));
-    return QFrame::eventFilter(watched, event);
-}
-
-void LicensePlatePage::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        retranslate();
-    QFrame::changeEvent(event);
+    showPhoto(checked ? pixelateRegions(m_photo, m_plates, 10) : m_photo);
 }
 
 void LicensePlatePage::retranslate()
 {
     setWindowTitle(QStringLiteral("NumberPlatePage"));
-    m_loadBtn->setText(tr("Load photo"));
+    loadButton()->setText(tr("Load photo"));
     m_showPixelBtn->setText(tr("Show pixelated image"));
-    d->recognizeBar->setText(tr("Number Plate OCR"));
-    d->resultBar->setText(tr("OCR Result"));
+    recognizeBar()->setText(tr("Number Plate OCR"));
+    resultBar()->setText(tr("OCR Result"));
     if (m_plates.isEmpty() && !m_photo.isNull())
-        m_resultLabel->setText(tr("Empty :("));
+        resultLabel()->setText(tr("Empty :("));
 }
 
 } // namespace veldra

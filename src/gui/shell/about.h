@@ -25,7 +25,7 @@ public:
     static QUrl linkTarget(const QUrl& link, const QString& language);
 
 Q_SIGNALS:
-    void openUrl(const QUrl& _url);
+    void openUrl(const QUrl& url);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -33,7 +33,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private Q_SLOTS:
-    void slotOpenHttp(const QUrl& _url);
+    void slotOpenHttp(const QUrl& url);
 
 private:
     void retranslate();

@@ -140,11 +140,6 @@ void SingleInstance::setActivationWindow(QWidget* window)
     m_activationWindow = window;
 }
 
-QWidget* SingleInstance::activationWindow() const
-{
-    return m_activationWindow;
-}
-
 void SingleInstance::activateWindow()
 {
     if (!m_activationWindow)

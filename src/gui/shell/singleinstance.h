@@ -40,7 +40,6 @@ public:
     bool isListening() const;
 
     void setActivationWindow(QWidget* window);
-    QWidget* activationWindow() const;
 
 public Q_SLOTS:
     // Clears the minimised state of the activation window, raises and
@@ -48,7 +47,7 @@ public Q_SLOTS:
     void activateWindow();
 
 Q_SIGNALS:
-    void messageReceived(const QString& _message);
+    void messageReceived(const QString& message);
 
 private Q_SLOTS:
     void acceptConnection();

@@ -93,6 +93,7 @@ BCR::~BCR() = default;
 std::vector<std::string> BCR::readCard(const std::string& path)
 {
     m_lines.clear();
+    m_details.clear();
     // A fresh image each time: loading a path already loaded reads nothing,
     // and the file may have changed since.
     m_image = CardImage();
@@ -201,12 +202,26 @@ std::vector<std::string> BCR::readCard(const std::string& path)
         LineText text(std::move(characters));
         text.insertWordSpaces();
         text.correctContext();
+        // A line that reads as noise (a logo, a rule, a smudge) is no line;
+        // in the rest a character no template agreed with is left out
+        // rather than guessed.
+        if (text.isNoise()) {
+            ++lineIndex;
+            continue;
+        }
+        text.dropUnmatched();
         std::string line = text.text();
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
         while (!line.empty() && line.front() == ' ')
             line.erase(line.begin());
         m_lines[lineIndex++] = line;
+        if (!line.empty()) {
+            const double agreement = m_templates->templates().empty()
+                ? 0.0
+                : score / double(m_templates->templates().size());
+            m_details.push_back({ line, inCard, std::clamp(agreement, 0.0, 1.0) });
+        }
     }
     // Lines that produced no character at all are not lines.
     std::vector<std::string> result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cardimage.h"
+#include "cardrect.h"
 #include "recognisertables.h"
 
 #include <cstdint>
@@ -16,6 +17,16 @@ class TemplateStore;
 struct CardGlyph;
 struct LineCharacter;
 
+// One line read off a card: its text (Latin-1), its box in the straightened
+// card's pixels and how well the templates agreed with its characters
+// (0 to 1).
+struct CardLine
+{
+    std::string text;
+    CardRect box;
+    double confidence = 0;
+};
+
 // The business-card recogniser: reads the text lines of a photographed card.
 // Not re-entrant: one readCard() at a time per object.
 class BCR
@@ -30,6 +41,8 @@ public:
     // The card's text lines in reading order, Latin-1; empty when the file
     // cannot be read as a JPEG or holds no text line.
     std::vector<std::string> readCard(const std::string& path);
+    // The lines of the last readCard() with their boxes and confidences.
+    const std::vector<CardLine>& lineDetails() const { return m_details; }
 
     const TemplateStore& templates() const { return *m_templates; }
     const RecogniserTables& tables() const { return m_tables; }
@@ -51,6 +64,7 @@ private:
     RecogniserTables m_tables;
     int m_referenceCount = RecogniserTables::referenceCount;
     std::vector<std::string> m_lines;
+    std::vector<CardLine> m_details;
     CardImage m_image;
     CardImage m_card;
     CardImage m_fine;

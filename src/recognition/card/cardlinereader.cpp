@@ -52,6 +52,18 @@ std::vector<CardGlyph> CardLineReader::readLine(const CardImage& line, int coreT
                 = uint8_t((column[size_t(y)] >> 16) & 0xFFu);
     }
 
+    // Small type is read at least at minimumCore rows: the grey is enlarged
+    // (bilinear) and sharpened first, so that blur of a pixel or two does
+    // not merge strokes before the threshold is found.
+    const int core = coreBottom - coreTop + 1;
+    m_enlarged = core > 0 && core < minimumCore;
+    if (m_enlarged) {
+        const int factor = std::min(4, (minimumCore + core - 1) / core);
+        enlarge(factor);
+        coreTop *= factor;
+        coreBottom = (coreBottom + 1) * factor - 1;
+    }
+
     // Light text on a dark ground: the outer quarter bands are darker than
     // the inner ones.
     std::vector<double> rowSums(size_t(m_height), 0.0);
@@ -168,6 +180,61 @@ std::vector<CardGlyph> CardLineReader::glyphs(float capital) const
     return glyphs;
 }
 
+void CardLineReader::enlarge(int factor)
+{
+    const int w = m_width * factor;
+    const int h = m_height * factor;
+    std::vector<uint8_t> large(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const double fy = std::clamp((y + 0.5) / factor - 0.5, 0.0, double(m_height - 1));
+        const int y0 = int(fy);
+        const int y1 = std::min(y0 + 1, m_height - 1);
+        const double ty = fy - y0;
+        for (int x = 0; x < w; ++x) {
+            const double fx = std::clamp((x + 0.5) / factor - 0.5, 0.0, double(m_width - 1));
+            const int x0 = int(fx);
+            const int x1 = std::min(x0 + 1, m_width - 1);
+            const double tx = fx - x0;
+            auto at = [this](int px, int py) {
+                return double(m_grey[size_t(py) * size_t(m_width) + size_t(px)]);
+            };
+            const double top = at(x0, y0) * (1 - tx) + at(x1, y0) * tx;
+            const double bottom = at(x0, y1) * (1 - tx) + at(x1, y1) * tx;
+            large[size_t(y) * size_t(w) + size_t(x)] = uint8_t(top * (1 - ty) + bottom * ty + 0.5);
+        }
+    }
+    // Unsharp mask against a box mean over the enlarged pixels of one
+    // source pixel's neighbourhood.
+    const int r = factor;
+    std::vector<int> integral(size_t(w + 1) * size_t(h + 1), 0);
+    for (int y = 0; y < h; ++y) {
+        int row = 0;
+        for (int x = 0; x < w; ++x) {
+            row += large[size_t(y) * size_t(w) + size_t(x)];
+            integral[size_t(y + 1) * size_t(w + 1) + size_t(x + 1)]
+                = integral[size_t(y) * size_t(w + 1) + size_t(x + 1)] + row;
+        }
+    }
+    m_grey.assign(size_t(w) * size_t(h), 0);
+    for (int y = 0; y < h; ++y) {
+        const int ya = std::max(0, y - r);
+        const int yb = std::min(h, y + r + 1);
+        for (int x = 0; x < w; ++x) {
+            const int xa = std::max(0, x - r);
+            const int xb = std::min(w, x + r + 1);
+            const int sum = integral[size_t(yb) * size_t(w + 1) + size_t(xb)]
+                - integral[size_t(ya) * size_t(w + 1) + size_t(xb)]
+                - integral[size_t(yb) * size_t(w + 1) + size_t(xa)]
+                + integral[size_t(ya) * size_t(w + 1) + size_t(xa)];
+            const int mean = sum / ((yb - ya) * (xb - xa));
+            const int v = large[size_t(y) * size_t(w) + size_t(x)];
+            m_grey[size_t(y) * size_t(w) + size_t(x)] = uint8_t(std::clamp(v + (v - mean), 0, 255));
+        }
+    }
+    m_width = w;
+    m_height = h;
+}
+
 void CardLineReader::enhance()
 {
     // Histogram of a 20-row nearest-neighbour copy of the line.
@@ -259,6 +326,32 @@ void CardLineReader::enhance()
             ++flat;
     }
     m_threshold = int(valley - 0.5 * flat);
+    // Blurred small type has no valley worth the name: the ink's halo fills
+    // it. Otsu's split of the histogram holds up there.
+    if (m_enlarged) {
+        long total = 0;
+        double sum = 0;
+        for (int k = 0; k < 256; ++k) {
+            total += histogram[k];
+            sum += double(k) * histogram[k];
+        }
+        long below = 0;
+        double belowSum = 0;
+        double best = -1;
+        for (int k = 0; k < 255 && total > 0; ++k) {
+            below += histogram[k];
+            belowSum += double(k) * histogram[k];
+            const long above = total - below;
+            if (below == 0 || above == 0)
+                continue;
+            const double difference = belowSum / below - (sum - belowSum) / above;
+            const double between = double(below) * double(above) * difference * difference;
+            if (between > best) {
+                best = between;
+                m_threshold = k + 1;
+            }
+        }
+    }
     m_margin = std::clamp(std::min(m_threshold - dark, bright - m_threshold), 5, 20);
 
     for (uint8_t& g : m_grey) {
@@ -349,9 +442,9 @@ std::vector<CardLineReader::Group> CardLineReader::groupComponents() const
         return m_components[size_t(a)].box.left < m_components[size_t(b)].box.left;
     });
 
-    // Parts one above the other (the dot of an i, umlaut dots, a colon) form
-    // one character; parts side by side stay separate even when their
-    // columns overlap, as in kerned pairs.
+    // Parts one above the other (the dot of an i, umlaut dots, a colon) or
+    // one inside the other form one character; parts side by side stay
+    // separate even when their columns overlap, as in kerned pairs.
     std::vector<std::vector<int>> sets;
     std::vector<CardRect> boxes;
     for (int index : order) {
@@ -364,7 +457,11 @@ std::vector<CardLineReader::Group> CardLineReader::groupComponents() const
                 const CardRect& m = m_components[size_t(member)].box;
                 const int overlap = std::min(m.right, b.right) - std::max(m.left, b.left) + 1;
                 const bool stacked = m.bottom < b.top || b.bottom < m.top;
-                if (stacked && overlap >= 0.5 * std::min(m.width(), b.width())) {
+                // A part enclosed by another (the dot of a dotted zero) is
+                // part of it, not a full stop of its own.
+                const bool enclosed
+                    = m.left < b.left && b.right < m.right && m.top < b.top && b.bottom < m.bottom;
+                if ((stacked && overlap >= 0.5 * std::min(m.width(), b.width())) || enclosed) {
                     sets[g].push_back(index);
                     boxes[g] = boxes[g].united(b);
                     placed = true;

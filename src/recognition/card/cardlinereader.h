@@ -38,6 +38,8 @@ public:
     float capHeight() const { return m_capHeight; }
 
     static constexpr int canvasSide = 48;
+    // Lines whose core is lower than this many rows are enlarged first.
+    static constexpr int minimumCore = 36;
     static constexpr uint32_t canvasBackground = 0xFF737373u;
     // Canvas rows of the baseline and of the top of a capital letter.
     static constexpr int baselineRow = 34;
@@ -66,6 +68,7 @@ private:
         int clipRight = -1;
     };
 
+    void enlarge(int factor);
     void enhance();
     std::vector<CardRect> inkColumns(int w, int h) const;
     void label(const std::vector<CardRect>& columns, int coreTop, int coreBottom);
@@ -87,6 +90,7 @@ private:
     int m_inkLevel = 0;
     bool m_inverted = false;
     bool m_markers = true;
+    bool m_enlarged = false;
     float m_baseline = 0;
     float m_capHeight = 0;
     float m_alternativeCapHeight = 0;

@@ -76,8 +76,10 @@ int CharClassifier::vote(const CardImage& image, const std::vector<CharTemplate>
     for (int k = 1; k < m_referenceCount; ++k)
         if (m_votes[size_t(k)] > m_votes[size_t(winner)])
             winner = k;
+    // No reference agreed: the character is unknown rather than the first
+    // class (which would read every smudge as an a).
     if (m_votes[size_t(winner)] <= 0)
-        winner = 0;
+        return RecogniserTables::unknownClass;
     return winner % m_classCount;
 }
 

@@ -32,7 +32,7 @@ public:
     CharClassifier(int tolerance, int classCount, int referenceCount);
 
     // Class index of the best reference; the unknown class when the image is
-    // empty or there are no templates.
+    // empty, there are no templates or no reference got a positive vote.
     int vote(const CardImage& image, const std::vector<CharTemplate>& templates);
     // vote(), then the rules for look-alike classes on the character's shape
     // image (the canvas itself when shape is empty).

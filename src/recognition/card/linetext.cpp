@@ -114,6 +114,42 @@ void LineText::insertWordSpaces()
     m_characters.swap(spaced);
 }
 
+void LineText::dropUnmatched()
+{
+    std::vector<LineCharacter> kept;
+    for (const LineCharacter& c : m_characters) {
+        if (c.uncertain)
+            continue;
+        if (c.blank() && (kept.empty() || kept.back().blank()))
+            continue;
+        kept.push_back(c);
+    }
+    while (!kept.empty() && kept.back().blank())
+        kept.pop_back();
+    m_characters.swap(kept);
+}
+
+bool LineText::isNoise() const
+{
+    int alphanumeric = 0;
+    int other = 0;
+    int unmatched = 0;
+    for (const LineCharacter& c : m_characters) {
+        if (c.blank())
+            continue;
+        if (c.uncertain)
+            ++unmatched;
+        for (char ch : c.text) {
+            const auto u = static_cast<unsigned char>(ch);
+            if (isDigit(ch) || isLetter(u))
+                ++alphanumeric;
+            else
+                ++other;
+        }
+    }
+    return alphanumeric < 2 || other > alphanumeric || 2 * unmatched > alphanumeric + other;
+}
+
 // An e-mail address has one @, the widest of its characters and one whose
 // shape varies most between fonts. When a word with a dot has none, its
 // widest character that no template matched is taken for it.
@@ -147,8 +183,10 @@ void LineText::restoreAtSigns()
                     && (widest == n || c.box.width() > m_characters[widest].box.width()))
                     widest = i;
             }
-            if (widest < n)
+            if (widest < n) {
                 m_characters[widest].text.assign(1, '@');
+                m_characters[widest].uncertain = false;
+            }
         }
         start = end;
     }

@@ -31,10 +31,16 @@ public:
     explicit LineText(std::vector<LineCharacter> characters);
 
     // Inserts a blank before every character whose gap to its predecessor
-    // exceeds truncate(1.8 x average gap + 0.5); gaps are averaged over those
-    // between 0 and the tallest box height.
+    // exceeds truncate(1.8 x average gap + 0.5) and a quarter of the tallest
+    // box; gaps are averaged over those between 0 and the tallest box height.
     void insertWordSpaces();
     void correctContext();
+    // Leaves out the characters no template agreed with; a blank they leave
+    // doubled or at an end goes too.
+    void dropUnmatched();
+    // A line that reads as noise: no two letters or digits, mostly
+    // punctuation, or mostly unmatched characters.
+    bool isNoise() const;
 
     const std::vector<LineCharacter>& characters() const { return m_characters; }
     std::string text() const;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 namespace veldra {
 
@@ -51,10 +52,174 @@ private:
     int m_size;
 };
 
-bool outside(int v, int limit)
+// How the value of a stage is formed from the rectangle means of its block.
+enum class Shape {
+    TopBottom, // A - B, A above B, split at row m
+    LeftRight, // A - B, A right of B, split at column c
+    SlidingColumns, // C1 + C3 - 2 C2, three columns of width span - 2k, k apart
+    Columns, // C1 + C3 - 2 C2, thirds; C3 is the last third
+    ColumnsFromThird, // as Columns, but C3 runs from the second third's end
+    Rows, // W1 + W3 - 2 W2, thirds from the top
+    Quadrants, // Q1 - Q2 - Q3 + Q4, cell k wide and h high
+    Halves, // left half minus right half (they may overlap)
+    SixBlocks, // TL + TR + MM - TM - ML - MR with a k-wide frame
+    FourRows, // W2 - W1 - W3 + W4 with k-high outer rows
+};
+
+// Where a block is divided: at half or in thirds of its extent, at a fraction
+// of the window, or at the half width of the stage before.
+enum class Cut { Half, Third, Fraction, PreviousHalf };
+
+enum class Pass {
+    Below, // v < high
+    Above, // v > low
+    Outside, // v > high or v < low
+    Within, // low <= v <= high
+    OutsideLikePrevious, // Outside, and v has the sign of the stage before
+};
+
+struct Stage
 {
-    return v > limit || v < -limit;
+    Shape shape;
+    // Left and top as fractions of the window; right and bottom either as
+    // extents from them (ext) or, when absolute, as fractions of the window.
+    double left, top, width, height;
+    bool absolute;
+    Cut cut;
+    double cutAt; // Fraction: the cut (or cell size k); Quadrants: k
+    double cellHeight; // Quadrants: h
+    int sign; // +1 keeps v as the shape gives it, -1 negates it
+    Pass pass;
+    int low, high;
+};
+
+constexpr bool Ext = false;
+constexpr bool Abs = true;
+
+// The cascade, in the order its stages are tried. The fractions and limits
+// were tuned on exactly these truncations; do not simplify them.
+// clang-format off
+constexpr Stage cascade[] = {
+    /* 1 */ { Shape::TopBottom, 0.2, 0.26, 0.26, 0.36, Ext, Cut::Half, 0, 0, 1, Pass::Below, 0, -13 },
+    /* 2 */ { Shape::TopBottom, 0.54, 0.26, 0.26, 0.36, Ext, Cut::Half, 0, 0, 1, Pass::Below, 0, -13 },
+    /* 3 */ { Shape::TopBottom, 0.22, 0.28, 0.54, 0.24, Ext, Cut::Fraction, 0.12, 0, 1, Pass::Below, 0, -5 },
+    /* 4 */ { Shape::SlidingColumns, 0.24, 0.16, 0.48, 0.28, Ext, Cut::Fraction, 0.16, 0, 1, Pass::Below, 0, -20 },
+    /* 5 */ { Shape::Quadrants, 0.22, 0.18, 0.36, 0.76, Ext, Cut::Fraction, 0.18, 0.38, 1, Pass::Below, 0, -5 },
+    /* 6 */ { Shape::TopBottom, 0.22, 0.18, 0.54, 0.24, Ext, Cut::Fraction, 0.12, 0, -1, Pass::Below, 0, -5 },
+    /* 7 */ { Shape::TopBottom, 0.18, 0.42, 0.6, 0.32, Ext, Cut::Fraction, 0.16, 0, -1, Pass::Below, 0, 18 },
+    /* 8 */ { Shape::TopBottom, 0.38, 0.64, 0.18, 0.24, Ext, Cut::Fraction, 0.12, 0, 1, Pass::Below, 0, 15 },
+    /* 9 */ { Shape::LeftRight, 0.27, 0.48, 0.25, 0.26, Ext, Cut::Fraction, 0.125, 0, 1, Pass::Below, 0, 20 },
+    /* 10 */ { Shape::TopBottom, 0.21, 0.44, 0.16, 0.32, Ext, Cut::Fraction, 0.16, 0, 1, Pass::Outside, -3, 3 },
+    /* 11 */ { Shape::TopBottom, 0.58, 0.44, 0.22, 0.32, Ext, Cut::Half, 0, 0, 1, Pass::OutsideLikePrevious, -2, 1 },
+    /* 12 */ { Shape::LeftRight, 0.06, 0.16, 0.36, 0.7, Ext, Cut::Half, 0, 0, -1, Pass::Outside, -5, 5 },
+    /* 13 */ { Shape::LeftRight, 0.56, 0.16, 0.36, 0.7, Ext, Cut::Half, 0, 0, -1, Pass::Outside, -5, 5 },
+    /* 14 */ { Shape::LeftRight, 0.4, 0.18, 0.2, 0.6, Ext, Cut::PreviousHalf, 0, 0, -1, Pass::Outside, -2, 2 },
+    /* 15 */ { Shape::LeftRight, 0.06, 0.62, 0.32, 0.22, Ext, Cut::Half, 0, 0, -1, Pass::Outside, -2, 2 },
+    /* 16 */ { Shape::LeftRight, 0.062, 0.62, 0.32, 0.22, Ext, Cut::Half, 0, 0, -1, Pass::Outside, -2, 2 },
+    /* 17 */ { Shape::Rows, 0.34, 0.54, 0.32, 0.2, Ext, Cut::Third, 0, 0, 1, Pass::Below, 0, 10 },
+    /* 18 */ { Shape::Rows, 0.24, 0.24, 0.48, 0.52, Ext, Cut::Third, 0, 0, 1, Pass::Below, 0, 1 },
+    /* 19 */ { Shape::Columns, 0.24, 0.74, 0.52, 0.2, Ext, Cut::Third, 0, 0, 1, Pass::Below, 0, 10 },
+    /* 20 */ { Shape::Halves, 0.26, 0.28, 0.28, 0.16, Ext, Cut::Half, 0, 0, 1, Pass::Below, 0, -12 },
+    /* 21 */ { Shape::Halves, 0.44, 0.28, 0.28, 0.18, Ext, Cut::Half, 0, 0, -1, Pass::Below, 0, -12 },
+    /* 22 */ { Shape::Halves, 0.18, 0.28, 0.18, 0.18, Ext, Cut::Half, 0, 0, -1, Pass::Below, 0, 40 },
+    /* 23 */ { Shape::ColumnsFromThird, 0.26, 0.5, 0.48, 0.16, Ext, Cut::Third, 0, 0, 1, Pass::Outside, -2, 2 },
+    /* 24 */ { Shape::LeftRight, 0.02, 0.44, 0.3, 0.22, Ext, Cut::Half, 0, 0, -1, Pass::Outside, -3, 3 },
+    /* 25 */ { Shape::LeftRight, 0.68, 0.44, 0.3, 0.22, Ext, Cut::Half, 0, 0, 1, Pass::Outside, -3, 3 },
+    /* 26 */ { Shape::SixBlocks, 0.25, 0.29, 0.76, 0.8, Abs, Cut::Fraction, 0.17, 0, 1, Pass::Below, 0, -22 },
+    /* 27 */ { Shape::LeftRight, 0.12, 0.15, 0.89, 0.94, Abs, Cut::Fraction, 0.38, 0, -1, Pass::Within, -69, 69 },
+    /* 28 */ { Shape::FourRows, 0.2, 0.1, 0.81, 0.78, Abs, Cut::Fraction, 0.17, 0, 1, Pass::Below, 0, -10 },
+    /* 29 */ { Shape::TopBottom, 0.12, 0.15, 0.89, 0.94, Abs, Cut::Fraction, 0.39, 0, 1, Pass::Above, -20, 0 },
+};
+// clang-format on
+
+// Value of one stage on the window; previousHalf carries the half width of the
+// last left/right block split at its half, which a later stage reuses.
+int stageValue(const Window& w, const Stage& s, int& previousHalf)
+{
+    const int p = w.X(s.left);
+    const int t = w.Y(s.top);
+    const int q = s.absolute ? w.X(s.width) : w.ext(p, s.width);
+    const int b = s.absolute ? w.Y(s.height) : w.ext(t, s.height);
+    int v = 0;
+    switch (s.shape) {
+    case Shape::TopBottom: {
+        const int m = s.cut == Cut::Half ? t + Window::half(t, b) : t + w.L(s.cutAt);
+        v = w.topMinusBottom(p, t, q, b, m);
+        break;
+    }
+    case Shape::LeftRight: {
+        int c = p + previousHalf;
+        if (s.cut == Cut::Half) {
+            previousHalf = Window::half(p, q);
+            c = p + previousHalf;
+        } else if (s.cut == Cut::Fraction) {
+            c = p + w.L(s.cutAt);
+        }
+        v = w.rightMinusLeft(p, t, q, b, c);
+        break;
+    }
+    case Shape::SlidingColumns: {
+        const int k = w.L(s.cutAt);
+        v = w.R(p, t, q - 2 * k, b) + w.R(p + 2 * k, t, q, b) - 2 * w.R(p + k, t, q - k, b);
+        break;
+    }
+    case Shape::Columns:
+    case Shape::ColumnsFromThird: {
+        const int d = Window::third(p, q);
+        const int last = s.shape == Shape::Columns ? q - d : p + 2 * d;
+        v = w.R(p, t, p + d, b) + w.R(last, t, q, b) - 2 * w.R(p + d, t, q - d, b);
+        break;
+    }
+    case Shape::Rows: {
+        const int d = Window::third(t, b);
+        v = w.R(p, t, q, t + d) + w.R(p, t + 2 * d, q, b) - 2 * w.R(p, t + d, q, b - d);
+        break;
+    }
+    case Shape::Quadrants: {
+        const int k = w.L(s.cutAt), h = w.L(s.cellHeight);
+        v = w.R(p, t, p + k, t + h) - w.R(p + k, t, q, t + h) - w.R(p, t + h, p + k, b)
+            + w.R(p + k, t + h, q, b);
+        break;
+    }
+    case Shape::Halves: {
+        const int h = Window::half(p, q);
+        v = w.R(p, t, p + h, b) - w.R(q - h, t, q, b);
+        break;
+    }
+    case Shape::SixBlocks: {
+        const int k = w.L(s.cutAt);
+        v = w.R(p, t, p + k, t + k) + w.R(q - k, t, q, t + k) + w.R(p + k, t + k, q - k, b)
+            - w.R(p + k, t, q - k, t + k) - w.R(p, t + k, p + k, b) - w.R(q - k, t + k, q, b);
+        break;
+    }
+    case Shape::FourRows: {
+        const int k = w.L(s.cutAt);
+        v = w.R(p, t + k, q, t + 2 * k) - w.R(p, t, q, t + k) - w.R(p, t + 2 * k, q, b - k)
+            + w.R(p, b - k, q, b);
+        break;
+    }
+    }
+    return s.sign * v;
 }
+
+bool passes(const Stage& s, int v, int previous)
+{
+    switch (s.pass) {
+    case Pass::Below:
+        return v < s.high;
+    case Pass::Above:
+        return v > s.low;
+    case Pass::Outside:
+        return v > s.high || v < s.low;
+    case Pass::Within:
+        return v >= s.low && v <= s.high;
+    case Pass::OutsideLikePrevious:
+        return (previous >= 0 ? v >= 0 : v <= 0) && (v > s.high || v < s.low);
+    }
+    return false;
+}
+
+static_assert(std::size(cascade) == FaceLocalizer::cascadeLength);
 
 } // namespace
 
@@ -66,224 +231,14 @@ FaceLocalizer::FaceLocalizer(int minimumSize, double startFraction)
 int FaceLocalizer::passedTests(const IntegralImage& integral, int x, int y, int size)
 {
     const Window w(integral, x, y, size);
+    int previousHalf = 0;
+    int previous = 0;
     int passed = 0;
-
-    // 1, 2: upper halves of the eye blocks darker than their lower halves.
-    for (const double left : { 0.2, 0.54 }) {
-        const int p = w.X(left), q = w.ext(p, 0.26);
-        const int t = w.Y(0.26), b = w.ext(t, 0.36);
-        if (!(w.topMinusBottom(p, t, q, b, t + Window::half(t, b)) < -13))
+    for (const Stage& stage : cascade) {
+        const int v = stageValue(w, stage, previousHalf);
+        if (!passes(stage, v, previous))
             return passed;
-        ++passed;
-    }
-    { // 3
-        const int p = w.X(0.22), q = w.ext(p, 0.54);
-        const int t = w.Y(0.28), b = w.ext(t, 0.24);
-        if (!(w.topMinusBottom(p, t, q, b, t + w.L(0.12)) < -5))
-            return passed;
-        ++passed;
-    }
-    { // 4
-        const int p = w.X(0.24), q = w.ext(p, 0.48), k = w.L(0.16);
-        const int t = w.Y(0.16), b = w.ext(t, 0.28);
-        const int c1 = w.R(p, t, q - 2 * k, b);
-        const int c2 = w.R(p + k, t, q - k, b);
-        const int c3 = w.R(p + 2 * k, t, q, b);
-        if (!(c1 + c3 - 2 * c2 < -20))
-            return passed;
-        ++passed;
-    }
-    { // 5
-        const int p = w.X(0.22), k = w.L(0.18), q = w.ext(p, 0.36);
-        const int t = w.Y(0.18), h = w.L(0.38), b = w.ext(t, 0.76);
-        const int q1 = w.R(p, t, p + k, t + h);
-        const int q2 = w.R(p + k, t, q, t + h);
-        const int q3 = w.R(p, t + h, p + k, b);
-        const int q4 = w.R(p + k, t + h, q, b);
-        if (!(q1 - q2 - q3 + q4 < -5))
-            return passed;
-        ++passed;
-    }
-    { // 6
-        const int p = w.X(0.22), q = w.ext(p, 0.54);
-        const int t = w.Y(0.18), b = w.ext(t, 0.24);
-        if (!(-w.topMinusBottom(p, t, q, b, t + w.L(0.12)) < -5))
-            return passed;
-        ++passed;
-    }
-    { // 7
-        const int p = w.X(0.18), q = w.ext(p, 0.6);
-        const int t = w.Y(0.42), b = w.ext(t, 0.32);
-        if (!(-w.topMinusBottom(p, t, q, b, t + w.L(0.16)) < 18))
-            return passed;
-        ++passed;
-    }
-    { // 8
-        const int p = w.X(0.38), q = w.ext(p, 0.18);
-        const int t = w.Y(0.64), b = w.ext(t, 0.24);
-        if (!(w.topMinusBottom(p, t, q, b, t + w.L(0.12)) < 15))
-            return passed;
-        ++passed;
-    }
-    { // 9
-        const int p = w.X(0.27), k = w.L(0.125), q = w.ext(p, 0.25);
-        const int t = w.Y(0.48), b = w.ext(t, 0.26);
-        if (!(w.R(p + k, t, q, b) - w.R(p, t, p + k, b) < 20))
-            return passed;
-        ++passed;
-    }
-    int w10 = 0;
-    { // 10: its sign decides the direction test 11 requires.
-        const int p = w.X(0.21), q = w.ext(p, 0.16);
-        const int t = w.Y(0.44), b = w.ext(t, 0.32);
-        w10 = w.topMinusBottom(p, t, q, b, t + w.L(0.16));
-        if (!outside(w10, 3))
-            return passed;
-        ++passed;
-    }
-    { // 11
-        const int p = w.X(0.58), q = w.ext(p, 0.22);
-        const int t = w.Y(0.44), b = w.ext(t, 0.32);
-        const int v = w.topMinusBottom(p, t, q, b, t + Window::half(t, b));
-        const bool sameDirection = w10 >= 0 ? v >= 0 : v <= 0;
-        if (!(sameDirection && (v > 1 || v < -2)))
-            return passed;
-        ++passed;
-    }
-    { // 12
-        const int p = w.X(0.06), q = w.ext(p, 0.36);
-        const int t = w.Y(0.16), b = w.ext(t, 0.7);
-        if (!outside(-w.rightMinusLeft(p, t, q, b, p + Window::half(p, q)), 5))
-            return passed;
-        ++passed;
-    }
-    int d13 = 0;
-    { // 13: its half width also splits test 14.
-        const int p = w.X(0.56), q = w.ext(p, 0.36);
-        const int t = w.Y(0.16), b = w.ext(t, 0.7);
-        d13 = Window::half(p, q);
-        if (!outside(-w.rightMinusLeft(p, t, q, b, p + d13), 5))
-            return passed;
-        ++passed;
-    }
-    { // 14
-        const int p = w.X(0.4), q = w.ext(p, 0.2);
-        const int t = w.Y(0.18), b = w.ext(t, 0.6);
-        if (!outside(-w.rightMinusLeft(p, t, q, b, p + d13), 2))
-            return passed;
-        ++passed;
-    }
-    // 15, 16
-    for (const double left : { 0.06, 0.062 }) {
-        const int p = w.X(left), q = w.ext(p, 0.32);
-        const int t = w.Y(0.62), b = w.ext(t, 0.22);
-        if (!outside(-w.rightMinusLeft(p, t, q, b, p + Window::half(p, q)), 2))
-            return passed;
-        ++passed;
-    }
-    // 17, 18: three rows, the middle one compared with the outer two.
-    struct Rows
-    {
-        double left, width, top, height;
-        int limit;
-    };
-    for (const Rows& rows :
-        { Rows { 0.34, 0.32, 0.54, 0.2, 10 }, Rows { 0.24, 0.48, 0.24, 0.52, 1 } }) {
-        const int p = w.X(rows.left), q = w.ext(p, rows.width);
-        const int t = w.Y(rows.top), b = w.ext(t, rows.height), d = Window::third(t, b);
-        const int w1 = w.R(p, t, q, t + d);
-        const int w2 = w.R(p, t + d, q, b - d);
-        const int w3 = w.R(p, t + 2 * d, q, b);
-        if (!(w1 + w3 - 2 * w2 < rows.limit))
-            return passed;
-        ++passed;
-    }
-    { // 19
-        const int p = w.X(0.24), q = w.ext(p, 0.52), d = Window::third(p, q);
-        const int t = w.Y(0.74), b = w.ext(t, 0.2);
-        const int c1 = w.R(p, t, p + d, b);
-        const int c2 = w.R(p + d, t, q - d, b);
-        const int c3 = w.R(q - d, t, q, b);
-        if (!(c1 + c3 - 2 * c2 < 10))
-            return passed;
-        ++passed;
-    }
-    // 20, 21, 22: left half against right half; sign +1 is A - B, -1 is B - A.
-    struct Halves
-    {
-        double left, width, height;
-        int sign, limit;
-    };
-    for (const Halves& halves : { Halves { 0.26, 0.28, 0.16, 1, -12 },
-             Halves { 0.44, 0.28, 0.18, -1, -12 }, Halves { 0.18, 0.18, 0.18, -1, 40 } }) {
-        const int p = w.X(halves.left), q = w.ext(p, halves.width), h = Window::half(p, q);
-        const int t = w.Y(0.28), b = w.ext(t, halves.height);
-        const int a = w.R(p, t, p + h, b);
-        const int bb = w.R(q - h, t, q, b);
-        if (!(halves.sign * (a - bb) < halves.limit))
-            return passed;
-        ++passed;
-    }
-    { // 23
-        const int p = w.X(0.26), q = w.ext(p, 0.48), d = Window::third(p, q);
-        const int t = w.Y(0.5), b = w.ext(t, 0.16);
-        const int c1 = w.R(p, t, p + d, b);
-        const int c2 = w.R(p + d, t, q - d, b);
-        const int c3 = w.R(p + 2 * d, t, q, b);
-        if (!outside(c1 + c3 - 2 * c2, 2))
-            return passed;
-        ++passed;
-    }
-    { // 24
-        const int p = w.X(0.02), q = w.ext(p, 0.3);
-        const int t = w.Y(0.44), b = w.ext(t, 0.22);
-        if (!outside(-w.rightMinusLeft(p, t, q, b, p + Window::half(p, q)), 3))
-            return passed;
-        ++passed;
-    }
-    { // 25
-        const int p = w.X(0.68), q = w.ext(p, 0.3);
-        const int t = w.Y(0.44), b = w.ext(t, 0.22);
-        if (!outside(w.rightMinusLeft(p, t, q, b, p + Window::half(p, q)), 3))
-            return passed;
-        ++passed;
-    }
-    { // 26
-        const int p = w.X(0.25), q = w.X(0.76), t = w.Y(0.29), b = w.Y(0.8), k = w.L(0.17);
-        const int tl = w.R(p, t, p + k, t + k);
-        const int tm = w.R(p + k, t, q - k, t + k);
-        const int tr = w.R(q - k, t, q, t + k);
-        const int ml = w.R(p, t + k, p + k, b);
-        const int mm = w.R(p + k, t + k, q - k, b);
-        const int mr = w.R(q - k, t + k, q, b);
-        if (!(tl + tr + mm - tm - ml - mr < -22))
-            return passed;
-        ++passed;
-    }
-    { // 27
-        const int p = w.X(0.12), k = w.L(0.38), q = w.X(0.89);
-        const int t = w.Y(0.15), b = w.Y(0.94);
-        const int v = w.R(p, t, p + k, b) - w.R(p + k, t, q, b);
-        if (!(v >= -69 && v <= 69))
-            return passed;
-        ++passed;
-    }
-    { // 28
-        const int p = w.X(0.2), q = w.X(0.81);
-        const int t = w.Y(0.1), k = w.L(0.17), e = w.Y(0.78);
-        const int w1 = w.R(p, t, q, t + k);
-        const int w2 = w.R(p, t + k, q, t + 2 * k);
-        const int w3 = w.R(p, t + 2 * k, q, e - k);
-        const int w4 = w.R(p, e - k, q, e);
-        if (!(w2 - w1 - w3 + w4 < -10))
-            return passed;
-        ++passed;
-    }
-    { // 29: the upper part of the face is not much darker than the lower.
-        const int p = w.X(0.12), q = w.X(0.89);
-        const int t = w.Y(0.15), b = w.Y(0.94);
-        if (!(w.topMinusBottom(p, t, q, b, t + w.L(0.39)) > -20))
-            return passed;
+        previous = v;
         ++passed;
     }
     return passed;

@@ -1,8 +1,9 @@
 #include "platelocator.h"
+#include "platedetector.h"
 
-#include "features/edgedetector.h"
 #include "base/candidatefilter.h"
 #include "base/integralimage.h"
+#include "features/edgedetector.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -85,6 +86,11 @@ QVector<QRect> PlateLocator::locate(const QImage& image)
         h = int(h * 1.1);
     }
     return postProcess(candidates);
+}
+
+QVector<QRect> PlateLocator::locate(const QImage& image, Detector detector)
+{
+    return detector == Detector::Classic ? locate(image) : PlateDetector::locate(image);
 }
 
 QVector<QRect> PlateLocator::postProcess(const QVector<QRect>& candidates)

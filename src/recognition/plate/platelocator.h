@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QVector>
 
+#include "recognition/detector.h"
+
 namespace veldra {
 
 class IntegralImage;
@@ -17,6 +19,9 @@ public:
     // Plate rectangles in image coordinates; empty for images narrower than
     // 101 or lower than 26 pixels. Reentrant.
     static QVector<QRect> locate(const QImage& image);
+
+    // The classic rules above, or the default detector (PlateDetector).
+    static QVector<QRect> locate(const QImage& image, Detector detector);
 
     // Whether the row of the edge image (red channel read) starting at (x, y)
     // and width pixels long (plus the pixel after it) reads as a row of

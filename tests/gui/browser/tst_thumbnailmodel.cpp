@@ -1,6 +1,7 @@
 #include "browser/thumbnailmodel.h"
 #include "gui/guitest.h"
 
+#include <QAbstractItemModelTester>
 #include <QDataStream>
 #include <QMimeData>
 #include <QPixmap>
@@ -74,6 +75,45 @@ private Q_SLOTS:
         QCOMPARE(reset.size(), 3);
     }
 
+    // Every change the application makes keeps the model consistent.
+    void modelTesterFollowsEveryChange()
+    {
+        ThumbnailModel model;
+        QAbstractItemModelTester tester(
+            &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        fill(model);
+        QVERIFY(!QTest::currentTestFailed());
+        QMimeData data;
+        data.setData("application/lumerax", payload({ { 0, 0, "a1" }, { 0, 1, "a2" } }));
+        QVERIFY(model.dropMimeData(&data, Qt::MoveAction, 1, 0, model.index(1, 0)));
+        QVERIFY(model.removeRows(0, 2, model.index(0, 0)));
+        QVERIFY(model.insertRows(0, 1));
+        QVERIFY(model.removeRows(0, 1));
+        model.setThumbnails({});
+        model.setThumbnails({ { "/x", { "x1" } } });
+        // Only column 0 has rows below it: the open-folder box is a leaf.
+        QCOMPARE(model.rowCount(model.index(0, 1)), 0);
+        QCOMPARE(model.rowCount(model.index(0, 0)), 1);
+    }
+
+    // The source picture is asked for at each request, so a moved picture is
+    // found in its new place; folders have none.
+    void sourcePathFollowsTheLookup()
+    {
+        ThumbnailModel model;
+        fill(model);
+        QString root = "/first";
+        model.setSourceLookup([&root](const QString& thumbnail) { return root + "/" + thumbnail; });
+        const QModelIndex a2 = model.index(1, 0, model.index(0, 0));
+        QCOMPARE(a2.data(ThumbnailModel::SourcePathRole).toString(), QString("/first/a2"));
+        root = "/second";
+        QCOMPARE(a2.data(ThumbnailModel::SourcePathRole).toString(), QString("/second/a2"));
+        QVERIFY(!model.index(0, 0).data(ThumbnailModel::SourcePathRole).isValid());
+        QVERIFY(!QModelIndex().data(ThumbnailModel::SourcePathRole).isValid());
+        model.setSourceLookup({});
+        QVERIFY(!a2.data(ThumbnailModel::SourcePathRole).isValid());
+    }
+
     void treeShape()
     {
         ThumbnailModel model;
@@ -87,6 +127,7 @@ private Q_SLOTS:
         QVERIFY(!folder.parent().isValid());
         // The open-folder box carries the folder's node.
         QCOMPARE(model.index(1, 1).data().toString(), QString("/b"));
+        QCOMPARE(model.rowCount(model.index(1, 1)), 0);
         QCOMPARE(model.index(1, 0, model.index(1, 0)).parent().row(), 1);
         QVERIFY(!model.index(2, 0).isValid());
         QVERIFY(!model.index(3, 0, folder).isValid());

@@ -226,13 +226,15 @@ private Q_SLOTS:
 
     void ensureVisibleScrollsOnlyAsFarAsNeeded()
     {
+        AnimationClock clock;
         Fixture f;
         f.setGrid(3, 20);
         // Row 15 lies on the fourth line: top 95 + 3 * 165 = 590, bottom 739.
         f.view.scrollTo(f.thumbnail(0, 15));
-        QTRY_COMPARE(f.view.verticalScrollBar()->value(), 140);
+        clock.advance(1000);
+        QCOMPARE(f.view.verticalScrollBar()->value(), 140);
         f.view.scrollTo(f.thumbnail(0, 16)); // now visible: no movement
-        QTest::qWait(50);
+        clock.advance(1000);
         QCOMPARE(f.view.verticalScrollBar()->value(), 140);
     }
 

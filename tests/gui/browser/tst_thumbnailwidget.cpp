@@ -225,8 +225,9 @@ private Q_SLOTS:
         QSignalSpy removed(&f.widget, &ThumbnailWidget::removeFiles);
         f.select({ 1 });
         f.openMenu();
+        f.model.setSourceLookup([](const QString& thumbnail) { return thumbnail + ".source"; });
         f.trigger("Similar Files");
-        QCOMPARE(similar, QList<QVariantList>({ { f.name(0, 1) } }));
+        QCOMPARE(similar, QList<QVariantList>({ { f.name(0, 1) + ".source" } }));
         f.select({ 3 });
         f.openMenu();
         f.trigger("Compare Files");
@@ -328,6 +329,7 @@ private Q_SLOTS:
 
     void openFolderBoxOpensTheFolder()
     {
+        AnimationClock clock;
         Fixture f(2, 3);
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler("file", &catcher, "open");
@@ -336,7 +338,8 @@ private Q_SLOTS:
         QTest::mouseClick(f.viewport(), Qt::LeftButton, {}, box);
         QDesktopServices::unsetUrlHandler("file");
         QCOMPARE(catcher.urls, QList<QUrl> { QUrl::fromLocalFile("/photos/f01") });
-        QTest::qWait(50);
+        // Opening the folder does not also scroll to it.
+        clock.advance(1500);
         QCOMPARE(f.view()->verticalScrollBar()->value(), 0);
     }
 
@@ -359,15 +362,19 @@ private Q_SLOTS:
 
     void quickWheelNotchesExtendOneAnimation()
     {
+        AnimationClock clock;
         Fixture f(10, 10);
         for (int notch = 0; notch < 3; ++notch) {
             turnWheel(f.viewport(), -120);
-            QTest::qWait(30);
+            clock.advance(30);
         }
-        // One cell per notch, whatever the delta.
+        // One cell per notch, whatever the delta; each notch restarts the
+        // half-second animation toward the farther end.
         const int cells = 3 * f.view()->gridSize();
-        QTRY_COMPARE(f.view()->verticalScrollBar()->value(), cells);
-        QTest::qWait(100);
+        QVERIFY(f.view()->verticalScrollBar()->value() < cells);
+        clock.advance(500);
+        QCOMPARE(f.view()->verticalScrollBar()->value(), cells);
+        clock.advance(500);
         QCOMPARE(f.view()->verticalScrollBar()->value(), cells);
     }
 
@@ -443,15 +450,19 @@ private Q_SLOTS:
 
     void zoomsInThenSlidesTheButtonsIn()
     {
+        AnimationClock clock;
         ZoomFixture f;
         QPointer<ZoomWidget> zoom = f.open(0);
         enter(zoom);
-        QTest::qWait(150);
+        // Half of the growth: its middle, the buttons below the picture.
+        clock.advance(150);
         QVERIFY(zoom->scale() > 1.0 && zoom->scale() < 1.5);
         auto* button = zoom->findChild<QToolButton*>("m_similarButton");
-        QVERIFY(button->parentWidget()->geometry().top() >= zoom->height()); // still hidden
-        QTRY_COMPARE(zoom->scale(), 1.5);
-        QTRY_VERIFY(button->parentWidget()->geometry().bottom() <= zoom->height());
+        QVERIFY(button->parentWidget()->geometry().top() >= zoom->height());
+        clock.advance(150);
+        QCOMPARE(zoom->scale(), 1.5);
+        clock.advance(200);
+        QVERIFY(button->parentWidget()->geometry().bottom() <= zoom->height());
         QVERIFY(!button->icon().isNull());
         // A press on the picture selects the thumbnail below.
         QTest::mouseClick(zoom, Qt::LeftButton, {}, zoom->rect().center());
@@ -461,17 +472,19 @@ private Q_SLOTS:
 
     void leavingDuringZoomInReversesAndCloses()
     {
+        AnimationClock clock;
         ZoomFixture f;
         QPointer<ZoomWidget> zoom = f.open(0);
         enter(zoom);
-        QTest::qWait(200);
+        clock.advance(200);
         const double reached = zoom->scale();
         QVERIFY(reached > 1.0 && reached < 1.5);
         leave(zoom);
-        QTest::qWait(60);
+        clock.advance(60);
         QVERIFY(zoom);
         QVERIFY(zoom->scale() < reached);
-        QTRY_VERIFY_WITH_TIMEOUT(!zoom, 1000);
+        clock.advance(200);
+        QTRY_VERIFY(!zoom);
     }
 
     void buttonsEmitAndClose()
@@ -479,20 +492,20 @@ private Q_SLOTS:
         ZoomFixture f;
         QPointer<ZoomWidget> zoom = f.open(1);
         enter(zoom);
+        // Both carry the source picture the model names.
+        f.model.setSourceLookup([](const QString& thumbnail) { return thumbnail + ".source"; });
         QSignalSpy similar(zoom.data(), &ZoomWidget::findSimilar);
         QTest::mouseClick(zoom->findChild<QToolButton*>("m_similarButton"), Qt::LeftButton);
-        QCOMPARE(similar, QList<QVariantList>({ { f.thumbnail(1).data().toString() } }));
+        QCOMPARE(
+            similar, QList<QVariantList>({ { f.thumbnail(1).data().toString() + ".source" } }));
         QTRY_VERIFY(!zoom);
 
-        TestIndex index;
-        Lumerax::instance()->openDatabase();
         zoom = f.open(0);
         enter(zoom);
         QSignalSpy faces(zoom.data(), &ZoomWidget::recognizeFaces);
         QTest::mouseClick(zoom->findChild<QToolButton*>("m_faceButton"), Qt::LeftButton);
-        QCOMPARE(faces.size(), 1);
+        QCOMPARE(faces, QList<QVariantList>({ { f.thumbnail(0).data().toString() + ".source" } }));
         QTRY_VERIFY(!zoom);
-        delete Lumerax::instance();
     }
 
     void dragFromTheOverlayStartsADrag()

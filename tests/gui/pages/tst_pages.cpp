@@ -12,11 +12,13 @@
 #include "pages/facesearchpage.h"
 #include "pages/licenseplatepage.h"
 #include "pages/recognitionpageframe.h"
+#include "pagewiring.h"
 #include "palettewidget.h"
 #include "recognition/card/bcr.h"
 #include "recognition/plate/platelocator.h"
 #include "recognition/regionrendering.h"
 #include "sampleimagewidget.h"
+#include "search/searchmanager.h"
 #include "selectcolordialog.h"
 #include "shell/config.h"
 #include "shell/lumerax.h"
@@ -26,10 +28,12 @@
 #include "tabwidget.h"
 #include "widgetbar.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -402,6 +406,8 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         // A second tree replaces the first.
         FolderModel model;
+        QAbstractItemModelTester tester(
+            &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setFolders({ { "C:/a/b", pictures(3) }, { "/p/q", pictures(9) } });
         model.setFolders(folders);
         QCOMPARE(tree(model), expected);
@@ -454,6 +460,8 @@ private Q_SLOTS:
         QFETCH(int, count);
         QFETCH(QString, expected);
         FolderModel model;
+        QAbstractItemModelTester tester(
+            &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setFolders(
             { { "C:/a/b", pictures(3) }, { "C:/a/c", pictures(2) }, { "D:/e", pictures(1) } });
         model.updateCounts(source, destination, count);
@@ -528,23 +536,23 @@ private Q_SLOTS:
         };
         QCOMPARE(labels(), QStringList({ "b ( 3 )", "c ( 2 )", parent }));
 
-        tabs.moveItems(folder("c"), 0, { b[0], b[1] });
+        tabs.moveItems(folder("b"), folder("c"), 0, { b[0], b[1] });
         QCOMPARE(labels(), QStringList({ "b ( 1 )", "c ( 4 )", parent }));
         QVERIFY(QFile::exists(folder("c") + "/b0.png"));
         QCOMPARE(Lumerax::instance()->listAll().value(folder("c")).size(), 4);
 
         // Reordering inside a folder keeps it, however many pictures moved.
-        tabs.moveItems(folder("c"), 1, { b[0], b[1], c[0], c[1] });
+        tabs.moveItems(folder("c"), folder("c"), 1, { b[0], b[1], c[0], c[1] });
         QCOMPARE(labels(), QStringList({ "b ( 1 )", "c ( 4 )", parent }));
 
         // Nothing moves into a folder the index does not know, nor nothing.
         QDir().mkpath(folder("new"));
-        tabs.moveItems(folder("new"), 0, { b[2] });
-        tabs.moveItems(folder("c"), 0, {});
+        tabs.moveItems(folder("b"), folder("new"), 0, { b[2] });
+        tabs.moveItems(folder("b"), folder("c"), 0, {});
         QCOMPARE(labels(), QStringList({ "b ( 1 )", "c ( 4 )", parent }));
 
         // The last picture leaves: the folder disappears from the tree.
-        tabs.moveItems(folder("c"), 4, { b[2] });
+        tabs.moveItems(folder("b"), folder("c"), 4, { b[2] });
         QCOMPARE(labels(), QStringList({ "", "c ( 5 )", parent }));
     }
 
@@ -574,9 +582,16 @@ private Q_SLOTS:
             (QStringList {
                 folder("a"), a[0], a[1], folder("b"), thumbnailPath(folder("b") + "/b0.png") }));
 
+        // A drop names the folder the pictures come from, read before they move.
         QSignalSpy moves(&page, &IndexPage::moveItems);
-        Q_EMIT page.model()->moveItems(folder("b"), 1, { a[0] });
-        QCOMPARE(moves, QList<QVariantList>({ { folder("b"), 1, QStringList { a[0] } } }));
+        const QModelIndex b = page.model()->index(1, 0);
+        std::unique_ptr<QMimeData> dragged(
+            page.model()->mimeData({ page.model()->index(0, 0, page.model()->index(0, 0)) }));
+        QVERIFY(page.model()->dropMimeData(dragged.get(), Qt::MoveAction, 1, 0, b));
+        QCOMPARE(
+            moves, QList<QVariantList>({ { folder("a"), folder("b"), 1, QStringList { a[0] } } }));
+        QCOMPARE(page.model()->index(1, 0, b).data(ThumbnailModel::SourcePathRole).toString(),
+            folder("a") + "/a0.png");
 
         QSignalSpy similar(&page, &IndexPage::findSimilarImages);
         QSignalSpy faces(&page, &IndexPage::recognizeFaces);
@@ -597,6 +612,7 @@ private Q_SLOTS:
         indexFolder(folder("two/deeper"), 12);
         indexFolder(folder("three"), 12);
 
+        AnimationClock clock;
         QWidget window;
         auto* layout = new QHBoxLayout(&window);
         auto* tabs = new TabWidget(&window);
@@ -620,14 +636,54 @@ private Q_SLOTS:
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(two).center());
         const QModelIndex section = page->model()->index(2, 0);
         QCOMPARE(section.data().toString(), folder("two"));
-        QTRY_COMPARE(view->visualRect(section).top(), 0);
+        clock.advance(1000);
+        QCOMPARE(view->visualRect(section).top(), 0);
 
         // A folder without pictures of its own scrolls to the first one below it.
         page->scrollToFolder(m_index->path());
-        QTRY_COMPARE(view->verticalScrollBar()->value(), 0);
-        page->scrollToFolder(folder("nowhere"));
-        QTest::qWait(50);
+        clock.advance(1000);
         QCOMPARE(view->verticalScrollBar()->value(), 0);
+        page->scrollToFolder(folder("nowhere"));
+        clock.advance(1000);
+        QCOMPARE(view->verticalScrollBar()->value(), 0);
+    }
+
+    // The wiring the window and the pages demo share: requests reach the page
+    // that serves them, and each search comes back to the page that asked.
+    void pagesWiredTogether()
+    {
+        const QStringList a = indexFolder(folder("a"), 3);
+        TabWidget tabs;
+        IndexPage index;
+        SimilarSearchPage similar;
+        ColorSearchPage color;
+        MoodSearchPage mood;
+        SearchManager manager(m_index->database());
+        connectPages({ &tabs, &index, &similar, &color, &mood }, &manager);
+
+        QSignalSpy start(&similar, &SimilarSearchPage::startSearch);
+        const QString source = folder("a") + "/a1.png";
+        Q_EMIT color.findSimilarImages(source);
+        Q_EMIT mood.findSimilarImages(source);
+        Q_EMIT index.findSimilarImages(source);
+        QCOMPARE(start.size(), 3);
+        // Without a face page, face requests go nowhere and harm nothing.
+        Q_EMIT index.recognizeFaces(source);
+
+        QSignalSpy similarDone(&similar, &SimilarSearchPage::searchFinished);
+        QVERIFY(similarDone.wait(20000));
+        QCOMPARE(similar.model()->rowCount(), 1);
+        QSignalSpy moodDone(&mood, &MoodSearchPage::searchFinished);
+        mood.findSimilarMood();
+        QVERIFY(moodDone.wait(20000));
+        QCOMPARE(mood.model()->rowCount(), 1);
+        QCOMPARE(color.model()->rowCount(), 0);
+
+        // A click in the index selects its folder in the tree.
+        tabs.setFolders(Lumerax::instance()->listAll());
+        Q_EMIT index.clicked(index.model()->index(0, 0));
+        QCOMPARE(
+            tabs.folderView()->currentIndex().data(FolderModel::PathRole).toString(), folder("a"));
     }
 
     void similarPage()
@@ -638,8 +694,8 @@ private Q_SLOTS:
         QSignalSpy start(&page, &SimilarSearchPage::startSearch);
         QSignalSpy finished(&page, &SimilarSearchPage::searchFinished);
 
-        // The search and the sample are the source picture of the thumbnail.
-        page.findSimilarImages(a[0]);
+        // The search and the sample are the source picture.
+        page.findSimilarImages(folder("a") + "/a0.png");
         QCOMPARE(start, QList<QVariantList>({ { folder("a") + "/a0.png" } }));
         QCOMPARE(page.sampleImageWidget()->fileName(), folder("a") + "/a0.png");
         QCOMPARE(page.sampleImageWidget()->imageLabel()->pixmap().size(), QSize(450, 300));
@@ -650,11 +706,11 @@ private Q_SLOTS:
             (QStringList { "Similarity search result", a[1], a[2] }));
 
         // Similar pictures of a result: that result is the new sample.
-        Q_EMIT page.resultView()->findSimilar(a[2]);
+        Q_EMIT page.resultView()->findSimilar(folder("a") + "/a2.png");
         QCOMPARE(start.last(), QVariantList { folder("a") + "/a2.png" });
         QCOMPARE(page.sampleImageWidget()->fileName(), folder("a") + "/a2.png");
 
-        // A thumbnail the index does not know still searches, without a picture.
+        // A picture that is not there still searches, without a sample.
         page.findSimilarImages("/nowhere/0123.png");
         QCOMPARE(start.size(), 3);
         QVERIFY(page.sampleImageWidget()->imageLabel()->pixmap().isNull());

@@ -121,14 +121,13 @@ private Q_SLOTS:
             lines.empty() ? "nothing read" : lines.front().c_str());
     }
 
-    void withoutTemplatesEveryCharacterIsADash()
+    // No template agrees with any character: nothing is guessed, so there
+    // is no text (rather than lines of dashes or of a's).
+    void withoutTemplatesNothingIsRead()
     {
         BCR reader({});
-        const std::vector<std::string> lines = reader.readCard(m_card.toStdString());
-        QVERIFY(!lines.empty());
-        for (const std::string& line : lines)
-            for (char c : line)
-                QVERIFY2(std::string("- '.,:;").find(c) != std::string::npos, line.c_str());
+        QVERIFY(reader.readCard(m_card.toStdString()).empty());
+        QVERIFY(reader.lineDetails().empty());
     }
 
     void blankCardHasNoLines()

@@ -56,8 +56,11 @@ private Q_SLOTS:
         QCOMPARE(classifier.classifyCharacter(canvas(0), canvas(0), {}), 54);
         QCOMPARE(RecogniserTables().labels()[54], std::string("-"));
         QCOMPARE(classifier.vote(CardImage(), { feature({ 3 }, 115) }), 54);
-        // Nothing above zero falls back to the first reference.
-        QCOMPARE(classifier.vote(canvas(), { feature({}, 115) }), 0);
+        // No reference above zero: unknown, never the first class (an a).
+        QCOMPARE(classifier.vote(canvas(), { feature({}, 115) }), 54);
+        QCOMPARE(classifier.classifyCharacter(canvas(), canvas(), { feature({}, 115) }), 54);
+        // One positive vote is enough to win.
+        QCOMPARE(classifier.vote(canvas(), { feature({ 79 * 2 }, 115) }), 0);
     }
 
     void tiesGoToTheLowerReference_data()

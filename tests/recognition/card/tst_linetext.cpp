@@ -42,6 +42,11 @@ private Q_SLOTS:
         QTest::newRow("gaps beyond the height do not count")
             << QList<int> { 2, 2, 2, 2, 40 } << "ABCDE F";
         QTest::newRow("touching") << QList<int> { 0, 0, 0, 0, 0 } << "ABCDEF";
+        // Tight letters: a gap under a quarter of the height is no blank,
+        // however wide against the others.
+        QTest::newRow("word gap among few letter gaps")
+            << QList<int> { 2, 2, 9, 2, 2 } << "ABC DEF";
+        QTest::newRow("tight but narrow") << QList<int> { 1, 1, 6, 1, 1 } << "ABCDEF";
     }
     void wordSpacing()
     {
@@ -52,6 +57,55 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(line.text()), text);
         // Every character keeps a box, blanks included.
         QCOMPARE(int(line.characters().size()), text.size());
+    }
+
+    // Characters no template agreed with are left out, not guessed; a line
+    // of them, or of punctuation, is noise.
+    void unmatchedAndNoise_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("unmatched");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("noise");
+        QTest::newRow("clean") << "Tel 0301"
+                               << "........"
+                               << "Tel 0301" << false;
+        QTest::newRow("one unmatched") << "Berlxin"
+                                       << "....x.."
+                                       << "Berlin" << false;
+        QTest::newRow("blank left doubled") << "ab x cd"
+                                            << "...x..."
+                                            << "ab cd" << false;
+        QTest::newRow("unmatched at the end") << "abc x"
+                                              << "....x"
+                                              << "abc" << false;
+        QTest::newRow("mostly unmatched") << "aaaaa"
+                                          << "xxx.."
+                                          << "aa" << true;
+        QTest::newRow("single letter") << "a"
+                                       << "."
+                                       << "a" << true;
+        QTest::newRow("punctuation") << "-.,'-a"
+                                     << "......"
+                                     << "-.,'-a" << true;
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "" << true;
+    }
+    void unmatchedAndNoise()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, unmatched);
+        QFETCH(QString, kept);
+        QFETCH(bool, noise);
+        std::vector<LineCharacter> line = spaced(text.toStdString(), QList<int>(text.size(), 3));
+        for (int i = 0; i < text.size(); ++i)
+            line[size_t(i)].uncertain = unmatched[i] == QLatin1Char('x');
+        LineText result(line);
+        QCOMPARE(result.isNoise(), noise);
+        result.dropUnmatched();
+        QCOMPARE(QString::fromStdString(result.text()), kept);
+        QCOMPARE(int(result.characters().size()), kept.size());
     }
 
     void context_data()
@@ -121,6 +175,11 @@ private Q_SLOTS:
         LineText corrector(line);
         corrector.correctContext();
         QCOMPARE(QByteArray::fromStdString(corrector.text()), corrected);
+        // A restored @ is matched now and stays.
+        if (uncertain >= 0 && corrected[uncertain] == '@') {
+            corrector.dropUnmatched();
+            QCOMPARE(QByteArray::fromStdString(corrector.text()), corrected);
+        }
     }
 
     void descenders()

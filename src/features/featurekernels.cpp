@@ -1,0 +1,113 @@
+#include "featurekernels.h"
+
+#include "edgedetector.h"
+#include "simdlevel.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+namespace veldra {
+
+// Defined before the kernels, which read them.
+const DirectionLimits& directionLimits();
+
+namespace sse2 {
+constexpr int Lanes = 4;
+#include "featurekernels_impl.h"
+} // namespace sse2
+
+#if defined(__x86_64__) || defined(__i386__)
+#define LUMERAX_HAVE_AVX2 1
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+constexpr int Lanes = 8;
+#include "featurekernels_impl.h"
+} // namespace avx2
+#pragma GCC pop_options
+#endif
+
+namespace {
+
+// The folded angle in degrees, double(angle) * 180 / pi plus 180 when
+// negative, rises with the angle on either side of 0; so each bucket limit
+// (22.5, 67.5, 112.5, 157.5 degrees) is one float angle per side.
+double foldedDegrees(float angle)
+{
+    double theta = angle * 180.0 / 3.141592653589793;
+    if (theta < 0)
+        theta += 180;
+    return theta;
+}
+
+// The largest float of the same sign as start whose folded angle is <= limit.
+float largestWithin(float start, double limit)
+{
+    float a = start;
+    const float toward = start < 0 ? -0.0f : 4.0f;
+    const float away = start < 0 ? -4.0f : 0.0f;
+    while (foldedDegrees(a) > limit)
+        a = std::nextafter(a, away);
+    for (float next = std::nextafter(a, toward);
+         (start < 0) == (next < 0) && foldedDegrees(next) <= limit;
+         next = std::nextafter(a, toward))
+        a = next;
+    return a;
+}
+
+std::atomic<SimdLevel>& currentLevel()
+{
+    static std::atomic<SimdLevel> level { bestSimdLevel() };
+    return level;
+}
+
+} // namespace
+
+const DirectionLimits& directionLimits()
+{
+    static const DirectionLimits limits = [] {
+        DirectionLimits l;
+        const double bounds[4] = { 22.5, 67.5, 112.5, 157.5 };
+        for (int k = 0; k < 4; ++k) {
+            const double radians = bounds[k] * 3.141592653589793 / 180.0;
+            l.positive[k] = largestWithin(float(radians), bounds[k]);
+            l.negative[k] = largestWithin(float(radians - 3.141592653589793), bounds[k]);
+        }
+        return l;
+    }();
+    return limits;
+}
+
+SimdLevel bestSimdLevel()
+{
+#ifdef LUMERAX_HAVE_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return SimdLevel::Avx2;
+#endif
+    return SimdLevel::Sse2;
+}
+
+SimdLevel simdLevel()
+{
+    return currentLevel().load(std::memory_order_relaxed);
+}
+
+void setSimdLevel(SimdLevel level)
+{
+    if (level == SimdLevel::Avx2 && bestSimdLevel() != SimdLevel::Avx2)
+        level = bestSimdLevel();
+    currentLevel().store(level, std::memory_order_relaxed);
+}
+
+const FeatureKernels& featureKernels()
+{
+#ifdef LUMERAX_HAVE_AVX2
+    if (simdLevel() == SimdLevel::Avx2)
+        return avx2::kernels;
+#endif
+    return sse2::kernels;
+}
+
+} // namespace veldra

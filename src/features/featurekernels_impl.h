@@ -1,0 +1,318 @@
+// Row kernels for one vector width, included once per instruction set by
+// featurekernels.cpp inside its own namespace with Lanes defined. Every kernel
+// is written once for M lanes and runs with M = Lanes over the row and M = 1
+// for the last few pixels, so both see the very same operations.
+
+template <int M> struct V
+{
+    typedef int32_t I __attribute__((vector_size(4 * M)));
+    typedef uint32_t U __attribute__((vector_size(4 * M)));
+    typedef float F __attribute__((vector_size(4 * M)));
+};
+
+template <int M> inline typename V<M>::I load(const int32_t* p)
+{
+    typename V<M>::I v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <int M> inline void store(int32_t* p, typename V<M>::I v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+template <int M> inline typename V<M>::I vmax(typename V<M>::I a, typename V<M>::I b)
+{
+    return a > b ? a : b;
+}
+
+template <int M> inline typename V<M>::I vabs(typename V<M>::I a)
+{
+    return a < 0 ? -a : a;
+}
+
+template <int M> inline int32_t lanesSum(typename V<M>::I v)
+{
+    int32_t sum = 0;
+    for (int i = 0; i < M; ++i)
+        sum += v[i];
+    return sum;
+}
+
+// Runs body<Lanes>(x) over [begin, end) and body<1>(x) on what is left.
+template <typename Body> inline void sweep(int begin, int end, Body&& body)
+{
+    int x = begin;
+    for (; x + Lanes <= end; x += Lanes)
+        body.template operator()<Lanes>(x);
+    for (; x < end; ++x)
+        body.template operator()<1>(x);
+}
+
+inline void greyRow(const uchar* line, bool grey8, int w, int32_t* grey)
+{
+    if (grey8) {
+        for (int x = 0; x < w; ++x)
+            grey[x] = line[x];
+        return;
+    }
+    sweep(0, w, [&]<int M>(int x) {
+        typename V<M>::U p;
+        std::memcpy(&p, line + 4 * qsizetype(x), sizeof p);
+        typedef typename V<M>::I I;
+        const I r = (I)((p >> 16) & 0xff);
+        const I g = (I)((p >> 8) & 0xff);
+        const I b = (I)(p & 0xff);
+        store<M>(grey + x, (11 * r + 16 * g + 5 * b) >> 5);
+    });
+}
+
+inline void horizontalSums(const int32_t* g, int w, int32_t* sums)
+{
+    if (w == 1) {
+        sums[0] = 2 * g[0];
+        return;
+    }
+    sums[0] = 2 * g[0] + g[1];
+    sums[w - 1] = g[w - 2] + 2 * g[w - 1];
+    sweep(1, w - 1, [&]<int M>(int x) {
+        store<M>(sums + x, load<M>(g + x - 1) + 2 * load<M>(g + x) + load<M>(g + x + 1));
+    });
+}
+
+inline void smoothRow(
+    const int32_t* above, const int32_t* row, const int32_t* below, int w, int32_t* out)
+{
+    out[0] = (above[0] + 2 * row[0] + below[0]) / 12;
+    out[w - 1] = (above[w - 1] + 2 * row[w - 1] + below[w - 1]) / 12;
+    sweep(1, w - 1, [&]<int M>(int x) {
+        store<M>(out + x, (load<M>(above + x) + 2 * load<M>(row + x) + load<M>(below + x)) >> 4);
+    });
+}
+
+// fastAtan2 lane by lane, then the bucket from the angle limits: the same
+// single-precision operations in the same order as the scalar function.
+template <int M>
+inline typename V<M>::I directionBucket(
+    typename V<M>::I gx, typename V<M>::I gy, const DirectionLimits& limits)
+{
+    typedef typename V<M>::F F;
+    typedef typename V<M>::I I;
+    const F a = __builtin_convertvector(gx, F);
+    const F b = __builtin_convertvector(gy, F);
+    const F ay = __builtin_convertvector(vabs<M>(gx), F) + 1e-10f;
+    const I forward = b >= 0.0f;
+    const F numerator = forward ? b - ay : b + ay;
+    const F denominator = forward ? b + ay : ay - b;
+    const F r = numerator / denominator;
+    const F base = forward ? F {} + 0.7853981852531433f : F {} + 2.356194496154785f;
+    const F product = 0.7853981852531433f * r;
+    F angle = base - product;
+    const I negative = a < 0.0f;
+    angle = negative ? -angle : angle;
+    const I below = angle < 0.0f;
+    I bucket = I {};
+    for (int k = 0; k < 4; ++k) {
+        const F limit = below ? F {} + limits.negative[k] : F {} + limits.positive[k];
+        bucket -= angle > limit;
+    }
+    return bucket;
+}
+
+inline void directionBuckets(const int32_t* gx, const int32_t* gy, int count, int32_t* out)
+{
+    const DirectionLimits& limits = directionLimits();
+    sweep(0, count, [&]<int M>(int x) {
+        store<M>(out + x, directionBucket<M>(load<M>(gx + x), load<M>(gy + x), limits));
+    });
+}
+
+inline void gradientRow(const int32_t* s0, const int32_t* s1, const int32_t* s2, int w,
+    int32_t* magnitude, int32_t* buckets)
+{
+    const DirectionLimits& limits = directionLimits();
+    magnitude[0] = magnitude[w - 1] = 0;
+    buckets[0] = buckets[w - 1] = 0;
+    // The middle row compares the right neighbour with the pixel itself, and
+    // is left out in the first inner column.
+    auto gradients = [&]<int M>(int x, bool firstColumn) {
+        typedef typename V<M>::I I;
+        const I gy = (load<M>(s2 + x - 1) + 2 * load<M>(s2 + x) + load<M>(s2 + x + 1))
+            - (load<M>(s0 + x - 1) + 2 * load<M>(s0 + x) + load<M>(s0 + x + 1));
+        I gx = (load<M>(s0 + x + 1) + load<M>(s2 + x + 1))
+            - (load<M>(s0 + x - 1) + load<M>(s2 + x - 1));
+        if (!firstColumn)
+            gx += 2 * (load<M>(s1 + x + 1) - load<M>(s1 + x));
+        store<M>(magnitude + x, vabs<M>(gx) + vabs<M>(gy));
+        store<M>(buckets + x, directionBucket<M>(gx, gy, limits));
+    };
+    gradients.template operator()<1>(1, true);
+    sweep(2, w - 1, [&]<int M>(int x) { gradients.template operator()<M>(x, false); });
+}
+
+inline void suppressRow(
+    const int32_t* above, int32_t* m, const int32_t* buckets, const int32_t* below, int w, int low)
+{
+    sweep(1, w - 1, [&]<int M>(int x) {
+        typedef typename V<M>::I I;
+        const I value = load<M>(m + x);
+        const I bucket = load<M>(buckets + x);
+        // The left neighbour is read before this step's stores; within the
+        // step it may not be suppressed yet, which is put right below.
+        const I left = load<M>(m + x - 1);
+        const I right = load<M>(m + x + 1);
+        const I horizontal = bucket == 2;
+        const I rising = bucket == 1;
+        const I falling = bucket == 3;
+        const I first = horizontal ? left
+            : rising               ? load<M>(above + x - 1)
+            : falling              ? load<M>(above + x + 1)
+                                   : load<M>(above + x);
+        const I second = horizontal ? right
+            : rising                ? load<M>(below + x + 1)
+            : falling               ? load<M>(below + x - 1)
+                                    : load<M>(below + x);
+        const I strong = value >= low;
+        const I kept = strong & (first <= value) & (second <= value);
+        store<M>(m + x, kept ? value : I {});
+        // A horizontal pixel lost to a larger left neighbour stays only if
+        // that neighbour was itself suppressed: decided in order.
+        const I recheck = horizontal & strong & (left > value) & (right <= value);
+        bool any = false;
+        for (int i = 0; i < M; ++i)
+            any |= recheck[i] != 0;
+        if (any)
+            for (int i = 0; i < M; ++i)
+                if (recheck[i])
+                    m[x + i] = m[x + i - 1] > value[i] ? 0 : value[i];
+    });
+}
+
+inline void columnMaxima(const int32_t* a, const int32_t* b, const int32_t* c, int w, int32_t* out)
+{
+    sweep(0, w, [&]<int M>(int x) {
+        store<M>(out + x, vmax<M>(vmax<M>(load<M>(a + x), load<M>(b + x)), load<M>(c + x)));
+    });
+}
+
+inline void thresholdRow(const int32_t* a, const int32_t* b, const int32_t* c, int w, int high,
+    int32_t* columnMax, int32_t* values)
+{
+    columnMaxima(a, b, c, w, columnMax);
+    sweep(1, w - 1, [&]<int M>(int x) {
+        typedef typename V<M>::I I;
+        const I mx = vmax<M>(vmax<M>(load<M>(columnMax + x - 1), load<M>(columnMax + x)),
+            load<M>(columnMax + x + 1));
+        const I v = load<M>(b + x);
+        const I capped = v > 255 ? I {} + 255 : v;
+        store<M>(values + x, mx >= high ? capped : I {});
+    });
+}
+
+inline int countRow(const int32_t* a, const int32_t* b, const int32_t* c, int w, int high,
+    int threshold, int32_t* columnMax)
+{
+    columnMaxima(a, b, c, w, columnMax);
+    typename V<Lanes>::I counts {};
+    int count = 0;
+    sweep(1, w - 1, [&]<int M>(int x) {
+        typedef typename V<M>::I I;
+        const I mx = vmax<M>(vmax<M>(load<M>(columnMax + x - 1), load<M>(columnMax + x)),
+            load<M>(columnMax + x + 1));
+        const I v = load<M>(b + x);
+        const I capped = v > 255 ? I {} + 255 : v;
+        const I counted = (mx >= high ? capped : I {}) > threshold;
+        if constexpr (M == Lanes)
+            counts -= counted;
+        else
+            count -= lanesSum<M>(counted);
+    });
+    return count + lanesSum<Lanes>(counts);
+}
+
+// QColor's HSV hue in whole degrees (-1 for greys) of M pixels, through the
+// same single-precision steps as its conversion.
+template <int M>
+inline typename V<M>::I hueDegrees(
+    typename V<M>::I red, typename V<M>::I green, typename V<M>::I blue, typename V<M>::I& grey)
+{
+    typedef typename V<M>::F F;
+    typedef typename V<M>::I I;
+    // c * 0x101 / 65535 as QColor widens 8-bit channels.
+    const F r = __builtin_convertvector(red * 0x101, F) / 65535.0f;
+    const F g = __builtin_convertvector(green * 0x101, F) / 65535.0f;
+    const F b = __builtin_convertvector(blue * 0x101, F) / 65535.0f;
+    const F maxRG = r > g ? r : g;
+    const F max = maxRG > b ? maxRG : b;
+    const F minRG = r < g ? r : g;
+    const F min = minRG < b ? minRG : b;
+    const F delta = max - min;
+    const I redMax = r == max;
+    const I greenMax = ~redMax & (g == max);
+    const F numerator = redMax ? g - b : greenMax ? b - r : r - g;
+    const F quotient = numerator / delta;
+    // Adding 0 to the red sector's quotient changes nothing that counts.
+    const F offset = redMax ? F {} : greenMax ? F {} + 2.0f : F {} + 4.0f;
+    F hue = (offset + quotient) * 60.0f;
+    hue = hue < 0.0f ? hue + 360.0f : hue;
+    const F scaled = hue * 100.0f + 0.5f;
+    grey = delta == 0.0f;
+    // Greys divided 0 by 0; their lanes are set aside before any arithmetic.
+    const I hundredths = grey ? I {} : __builtin_convertvector(scaled, I);
+    // At most 36000: the multiply and shift divide by 100 exactly.
+    const I degrees = (hundredths * 5243) >> 19;
+    return grey ? I {} - 1 : degrees;
+}
+
+inline void hues(const QRgb* pixels, int count, int32_t* out)
+{
+    sweep(0, count, [&]<int M>(int x) {
+        typedef typename V<M>::I I;
+        typename V<M>::U p;
+        std::memcpy(&p, pixels + x, sizeof p);
+        I grey;
+        store<M>(out + x,
+            hueDegrees<M>((I)((p >> 16) & 0xff), (I)((p >> 8) & 0xff), (I)(p & 0xff), grey));
+    });
+}
+
+inline int64_t colourRow(const QRgb* pixels, int w, int32_t* keys)
+{
+    typename V<Lanes>::I sums {};
+    int64_t sum = 0;
+    sweep(0, w, [&]<int M>(int x) {
+        typedef typename V<M>::I I;
+        typename V<M>::U p;
+        std::memcpy(&p, pixels + x, sizeof p);
+        const I red = (I)((p >> 16) & 0xff);
+        const I green = (I)((p >> 8) & 0xff);
+        const I blue = (I)(p & 0xff);
+        // value / 43 for 8-bit values.
+        store<M>(keys + x,
+            ((red * 191) >> 13) * 100 + ((green * 191) >> 13) * 10 + ((blue * 191) >> 13));
+        I grey;
+        const I h = hueDegrees<M>(red, green, blue, grey);
+        const I warm = h >= 315 ? h - 315 : h <= 45 ? 45 - h : I {};
+        const I cool = (h >= 135) & (h <= 225) ? (h < 180 ? 135 - h : h - 225) : I {};
+        const I term = grey ? I {} - 10 : warm + cool;
+        if constexpr (M == Lanes)
+            sums += term;
+        else
+            sum += lanesSum<M>(term);
+    });
+    return sum + lanesSum<Lanes>(sums);
+}
+
+inline const FeatureKernels kernels = {
+    greyRow,
+    horizontalSums,
+    smoothRow,
+    directionBuckets,
+    gradientRow,
+    suppressRow,
+    thresholdRow,
+    countRow,
+    colourRow,
+    hues,
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QImage>
+
+namespace veldra {
+
+// Decodes a baseline or progressive JPEG with libjpeg, giving exactly what
+// Qt's JPEG plug-in gives (pixels, format, resolution, colour space) for
+// 8-bit grey and YCbCr/RGB pictures. The pixels go into a buffer the calling
+// thread reuses once the previous picture it decoded has been let go, so a
+// run of large photographs does not map and clear fresh memory every time.
+//
+// Null for anything it leaves to Qt: not a JPEG, CMYK and YCCK, comments
+// (which Qt turns into image texts), pictures above maxBytes of pixels, and
+// every error libjpeg reports.
+QImage decodeJpeg(QByteArrayView data, qint64 maxBytes);
+
+} // namespace veldra
