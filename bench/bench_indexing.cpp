@@ -23,10 +23,28 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
 using namespace veldra;
 
 namespace {
+
+// Processor time, which a machine busy with other work inflates far less
+// than the time on the clock.
+double threadSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+double processSeconds()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 QStringList realPhotos()
 {
@@ -89,25 +107,29 @@ double megapixels(const QString& path)
 }
 
 // Features of a 12-megapixel photograph, next to Qt's decode of the same
-// file in the same run: the counter "features/decode" is the ratio.
+// file in the same run: the counter "features/decode" is the ratio of the
+// processor times, "wall features/decode" that of the times on the clock.
 void BM_FeaturesVsDecode12MP(benchmark::State& state)
 {
     QTemporaryDir dir;
     const QString path = writeFile(dir.filePath("photo.jpg"), photo12MP(int(state.range(0))));
-    double decodeSeconds = 0;
-    double featureSeconds = 0;
-    double loadSeconds = 0;
+    double decodeSeconds = 0, featureSeconds = 0, loadSeconds = 0;
+    double decodeWall = 0, featureWall = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        double start = threadSeconds();
         const QImage decoded(path);
-        decodeSeconds += timer.nsecsElapsed() / 1e9;
-        timer.restart();
+        decodeSeconds += threadSeconds() - start;
+        decodeWall += timer.nsecsElapsed() / 1e9;
+        start = threadSeconds();
         const QImage loaded = loadImage(path);
-        loadSeconds += timer.nsecsElapsed() / 1e9;
+        loadSeconds += threadSeconds() - start;
         timer.restart();
+        start = threadSeconds();
         benchmark::DoNotOptimize(FeatureVector(path, loaded));
-        featureSeconds += timer.nsecsElapsed() / 1e9;
+        featureSeconds += threadSeconds() - start;
+        featureWall += timer.nsecsElapsed() / 1e9;
     }
     const double n = double(state.iterations());
     state.counters["decode_ms"] = decodeSeconds / n * 1e3;
@@ -115,6 +137,7 @@ void BM_FeaturesVsDecode12MP(benchmark::State& state)
     state.counters["features_ms"] = featureSeconds / n * 1e3;
     state.counters["features/decode"] = featureSeconds / decodeSeconds;
     state.counters["load/decode"] = loadSeconds / decodeSeconds;
+    state.counters["wall features/decode"] = featureWall / decodeWall;
 }
 BENCHMARK(BM_FeaturesVsDecode12MP)
     ->DenseRange(0, 2)
@@ -125,7 +148,8 @@ BENCHMARK(BM_FeaturesVsDecode12MP)
 // A library of N pictures, the real photographs as they are and scaled up to
 // 12 megapixels, indexed (decode, features, thumbnail, rows) and decoded by
 // Qt on as many threads as the processor has cores, one after the other in
-// the same run: the counter "index/decode" is the ratio.
+// the same run: the counter "index/decode" is the ratio of the times on the
+// clock, "cpu index/decode" that of the processor times.
 void BM_IndexVsDecode(benchmark::State& state)
 {
     const int count = int(state.range(0));
@@ -146,15 +170,16 @@ void BM_IndexVsDecode(benchmark::State& state)
 
     QThreadPool pool;
     pool.setMaxThreadCount(QThread::idealThreadCount());
-    double decodeSeconds = 0;
-    double indexSeconds = 0;
+    double decodeSeconds = 0, indexSeconds = 0, decodeCpu = 0, indexCpu = 0;
     int round = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        double cpu = processSeconds();
         QtConcurrent::blockingMap(
             &pool, files, [](const QString& file) { benchmark::DoNotOptimize(QImage(file)); });
         decodeSeconds += timer.nsecsElapsed() / 1e9;
+        decodeCpu += processSeconds() - cpu;
 
         qputenv("LUMERAX_DATA_DIR",
             QFile::encodeName(dir.filePath(QStringLiteral("data%1").arg(round++))));
@@ -164,14 +189,17 @@ void BM_IndexVsDecode(benchmark::State& state)
         QEventLoop loop;
         QObject::connect(&lumerax, &Lumerax::indexFinished, &loop, &QEventLoop::quit);
         timer.restart();
+        cpu = processSeconds();
         lumerax.analyze(files);
         loop.exec();
         indexSeconds += timer.nsecsElapsed() / 1e9;
+        indexCpu += processSeconds() - cpu;
     }
     const double n = double(state.iterations());
     state.counters["decode_s"] = decodeSeconds / n;
     state.counters["index_s"] = indexSeconds / n;
     state.counters["index/decode"] = indexSeconds / decodeSeconds;
+    state.counters["cpu index/decode"] = indexCpu / decodeCpu;
     state.counters["pictures/s"] = count * n / indexSeconds;
     state.counters["MP/s"] = totalMegapixels * n / indexSeconds;
     struct rusage usage;

@@ -1,10 +1,16 @@
 #include "benchimages.h"
 
-#include "recognition/face/facelocalizer.h"
 #include "base/integralimage.h"
+#include "recognition/face/facelocalizer.h"
 #include "recognition/plate/platelocator.h"
 
+#include "plateeval/scenegenerator.h"
+
 #include <benchmark/benchmark.h>
+
+#ifdef LUMERAX_HAVE_OPENCV
+#include <opencv2/objdetect.hpp>
+#endif
 
 using namespace veldra;
 
@@ -36,5 +42,52 @@ void BM_PlateLocate640x480(benchmark::State& state)
         benchmark::DoNotOptimize(PlateLocator::locate(image));
 }
 BENCHMARK(BM_PlateLocate640x480)->Unit(benchmark::kMillisecond);
+
+// Default and classic detectors (and OpenCV's plate cascade when built with
+// it) on the same composed 640 x 480 street scenes, one scene per iteration.
+const QVector<QImage>& streetScenes()
+{
+    static const QVector<QImage> scenes = [] {
+        QVector<QImage> images;
+        for (quint32 seed = 0; seed < 16; ++seed)
+            images << tools::composeStreetScene(0xbe0c0000 + seed).image;
+        return images;
+    }();
+    return scenes;
+}
+
+void BM_PlatesStreetScene(benchmark::State& state, Detector detector)
+{
+    const QVector<QImage>& scenes = streetScenes();
+    qsizetype next = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PlateLocator::locate(scenes[next++ % scenes.size()], detector));
+}
+BENCHMARK_CAPTURE(BM_PlatesStreetScene, default, Detector::Default)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlatesStreetScene, classic, Detector::Classic)->Unit(benchmark::kMillisecond);
+
+#ifdef LUMERAX_HAVE_OPENCV
+void BM_PlatesStreetSceneOpenCV(benchmark::State& state)
+{
+    cv::CascadeClassifier cascade;
+    if (!cascade.load(LUMERAX_OPENCV_CASCADES "/haarcascade_russian_plate_number.xml")) {
+        state.SkipWithError("no haarcascade_russian_plate_number.xml");
+        return;
+    }
+    const QVector<QImage>& scenes = streetScenes();
+    qsizetype next = 0;
+    std::vector<cv::Rect> found;
+    for (auto _ : state) {
+        // The grey conversion is part of the work, as it is for our detectors.
+        const QImage grey
+            = scenes[next++ % scenes.size()].convertToFormat(QImage::Format_Grayscale8);
+        const cv::Mat mat(grey.height(), grey.width(), CV_8UC1,
+            const_cast<uchar*>(grey.constBits()), size_t(grey.bytesPerLine()));
+        cascade.detectMultiScale(mat, found);
+        benchmark::DoNotOptimize(found.data());
+    }
+}
+BENCHMARK(BM_PlatesStreetSceneOpenCV)->Unit(benchmark::kMillisecond);
+#endif
 
 } // namespace

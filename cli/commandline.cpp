@@ -44,6 +44,13 @@ void addGlobalOptions(QCommandLineParser& parser)
         QStringLiteral("NAME")));
 }
 
+QCommandLineOption classicOption()
+{
+    return QCommandLineOption(QStringLiteral("classic"),
+        QStringLiteral("Use the classic rules, exactly as they were, instead of the default "
+                       "detector."));
+}
+
 std::optional<int> openIndex(const QCommandLineParser& parser, Library*& library)
 {
     library = &startLibrary(parser.value(QStringLiteral("database")));

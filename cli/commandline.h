@@ -27,6 +27,10 @@ int fail(const QString& message);
 // The options every command accepts, wherever they stand on the line.
 void addGlobalOptions(QCommandLineParser& parser);
 
+// --classic: the recognisers' classic rules, kept exactly as they were,
+// instead of their default detectors.
+QCommandLineOption classicOption();
+
 // One command's parser. parse() handles --help, --version, usage errors and
 // the global options; it returns an exit code when the command must stop.
 class CommandLine

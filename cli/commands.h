@@ -12,6 +12,7 @@ struct Command
     int (*run)(const QStringList& arguments);
 };
 
+int runDuplicates(const QStringList& arguments);
 int runEdges(const QStringList& arguments);
 int runFaces(const QStringList& arguments);
 int runFeatures(const QStringList& arguments);
@@ -31,6 +32,7 @@ inline constexpr Command commands[] = {
     { "similar", "Find indexed pictures like an indexed one.", runSimilar },
     { "color", "Find indexed pictures by colours.", runColor },
     { "mood", "Find indexed pictures by temperature and noise.", runMood },
+    { "duplicates", "Find copies among the indexed pictures.", runDuplicates },
     { "faces", "Find the faces in a photograph; censor or pixelate them.", runFaces },
     { "plates", "Find the number plates in a photograph; pixelate them.", runPlates },
     { "read-card", "Print the text lines of a photographed business card.", runReadCard },

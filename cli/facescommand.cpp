@@ -2,7 +2,8 @@
 #include "commands.h"
 #include "photoio.h"
 
-#include "recognition/face/facelocalizer.h"
+#include "recognition/detector.h"
+#include "recognition/face/facedetector.h"
 #include "recognition/regionrendering.h"
 
 namespace veldra::cli {
@@ -12,8 +13,9 @@ int runFaces(const QStringList& arguments)
     CommandLine command(QStringLiteral("faces"),
         QStringLiteral("Finds the faces in IMAGE, turned upright by its EXIF orientation and "
                        "not scaled. Prints \"IMAGE: W x H, N faces\" and then each face as "
-                       "\"x y width height\" on a line of its own, in the order the localiser "
-                       "returns them."));
+                       "\"x y width height\" on a line of its own, in the order the detector "
+                       "returns them (the default detector: top to bottom, then left to "
+                       "right)."));
     command.parser.addPositionalArgument(
         QStringLiteral("IMAGE"), QStringLiteral("Picture to read."));
     const QCommandLineOption json(QStringLiteral("json"),
@@ -27,16 +29,40 @@ int runFaces(const QStringList& arguments)
         QStringLiteral("OUT"));
     command.parser.addOption(json);
     command.parser.addOption(censor);
+    const QCommandLineOption minFace(QStringLiteral("min-face"),
+        QStringLiteral("Smallest face to look for, in pixels (at least %1; by default the "
+                       "larger of %1 and a fortieth of the shorter side). Not with --classic.")
+            .arg(FaceDetector::smallestFace),
+        QStringLiteral("N"));
+    const QCommandLineOption classic = classicOption();
     command.parser.addOption(pixelate);
+    command.parser.addOption(minFace);
+    command.parser.addOption(classic);
     if (const auto exit = command.parse(arguments, 1, 1))
         return *exit;
+
+    const Detector detector = command.parser.isSet(classic) ? Detector::Classic : Detector::Default;
+    int minimumFace = 0;
+    if (command.parser.isSet(minFace)) {
+        bool ok = false;
+        minimumFace = command.parser.value(minFace).toInt(&ok);
+        if (!ok || minimumFace < 1)
+            return command.usageError(QStringLiteral("--min-face needs a whole number of pixels "
+                                                     "above 0, not \"%1\"")
+                                          .arg(command.parser.value(minFace)));
+        if (detector == Detector::Classic)
+            return command.usageError(
+                QStringLiteral("--min-face applies to the default detector, not to --classic"));
+    }
+    if (detector == Detector::Default && !FaceDetector::error().isEmpty())
+        return fail(QStringLiteral("the face detector cannot run: %1").arg(FaceDetector::error()));
 
     const QString path = command.parser.positionalArguments().constFirst();
     const QImage image = loadPhoto(path);
     if (image.isNull())
         return Failure;
 
-    const QVector<QRect> faces = FaceLocalizer(25, 0.2).locate(image);
+    const QVector<QRect> faces = locateFaces(image, detector, minimumFace);
 
     if (command.parser.isSet(censor)) {
         const QString out = command.parser.value(censor);

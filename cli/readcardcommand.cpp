@@ -3,13 +3,43 @@
 
 #include "recognition/card/bcr.h"
 #include "recognition/card/templatestore.h"
+#include "recognition/card/vcard.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
+#include <cmath>
 #include <string>
 
 namespace veldra::cli {
+
+namespace {
+
+QString latin1(const std::string& text)
+{
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+QByteArray linesAsJson(const QString& image, const std::vector<CardLine>& lines)
+{
+    QJsonArray array;
+    for (const CardLine& line : lines) {
+        const QJsonObject box { { QStringLiteral("x"), line.box.left },
+            { QStringLiteral("y"), line.box.top }, { QStringLiteral("width"), line.box.width() },
+            { QStringLiteral("height"), line.box.height() } };
+        array.append(QJsonObject { { QStringLiteral("text"), latin1(line.text) },
+            { QStringLiteral("box"), box },
+            { QStringLiteral("confidence"), std::round(line.confidence * 1000) / 1000 } });
+    }
+    const QJsonObject root { { QStringLiteral("file"), image },
+        { QStringLiteral("lines"), array } };
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+} // namespace
 
 int runReadCard(const QStringList& arguments)
 {
@@ -18,8 +48,16 @@ int runReadCard(const QStringList& arguments)
                        "and prints its lines."));
     command.parser.addPositionalArgument(
         QStringLiteral("IMAGE"), QStringLiteral("JPEG photo of a business card."));
+    const QCommandLineOption json(QStringLiteral("json"),
+        QStringLiteral("Print the lines with their boxes (pixels of the straightened card) and "
+                       "a confidence per line (0 to 1) as JSON."));
+    const QCommandLineOption vcard(
+        QStringLiteral("vcard"), QStringLiteral("Print the card as a vCard 3.0."));
+    command.parser.addOptions({ json, vcard });
     if (const auto exit = command.parse(arguments, 1, 1))
         return *exit;
+    if (command.parser.isSet(json) && command.parser.isSet(vcard))
+        return command.usageError(QStringLiteral("--json and --vcard exclude each other"));
 
     const QString path = command.parser.positionalArguments().constFirst();
     BCR reader(TemplateStore::installedFiles());
@@ -33,8 +71,21 @@ int runReadCard(const QStringList& arguments)
               << Qt::endl;
         return Failure;
     }
+    if (command.parser.isSet(json)) {
+        out() << QString::fromUtf8(linesAsJson(path, reader.lineDetails()));
+        out().flush();
+        return Success;
+    }
+    QStringList text;
     for (const std::string& line : lines)
-        out() << QString::fromLatin1(line.data(), qsizetype(line.size())) << Qt::endl;
+        text << latin1(line);
+    if (command.parser.isSet(vcard)) {
+        out() << toVCard(contactFromLines(text));
+        out().flush();
+        return Success;
+    }
+    for (const QString& line : text)
+        out() << line << Qt::endl;
     return Success;
 }
 

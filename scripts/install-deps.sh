@@ -31,6 +31,9 @@ case "${1:-}" in
       fonts-roboto fonts-open-sans fonts-lato fonts-croscore fonts-crosextra-carlito)
     # the anchor the card evaluation kit scores beside the reader
     packages+=(tesseract-ocr tesseract-ocr-eng tesseract-ocr-deu)
+    # OpenCV and its Haar cascades: the anchor of the plate evaluation kit and
+    # benchmark (tools/plateeval, bench), found optionally by CMake
+    packages+=(libopencv-dev opencv-data)
     ;;
   --fuzz)
     # the fuzzers and the sanitizer runtime

@@ -49,8 +49,11 @@ namespace {
 class GreyRows
 {
 public:
-    explicit GreyRows(const QImage& input)
+    using RowRead = std::function<void(int, const uchar*)>;
+
+    explicit GreyRows(const QImage& input, const RowRead* rowRead = nullptr)
         : m_image(input)
+        , m_rowRead(rowRead)
     {
         const QImage::Format format = m_image.format();
         if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
@@ -61,6 +64,8 @@ public:
     void read(int y, int32_t* out) const
     {
         const uchar* bytes = m_image.constScanLine(y);
+        if (m_rowRead)
+            (*m_rowRead)(y, bytes);
         const QRgb* line = reinterpret_cast<const QRgb*>(bytes);
         const int w = m_image.width();
         switch (m_image.format()) {
@@ -91,6 +96,7 @@ private:
     }
 
     QImage m_image;
+    const RowRead* m_rowRead;
 };
 
 // Streams the smoothed grey image (kernel 1 2 1 / 2 4 2 / 1 2 1) top to bottom.
@@ -100,8 +106,8 @@ private:
 class SmoothRows
 {
 public:
-    explicit SmoothRows(const QImage& image)
-        : m_grey(image)
+    explicit SmoothRows(const QImage& image, const GreyRows::RowRead* rowRead = nullptr)
+        : m_grey(image, rowRead)
         , m_w(image.width())
         , m_h(image.height())
         , m_greyRow(m_w)
@@ -167,14 +173,17 @@ struct GradientRow
 };
 
 // Runs the detector over an image of at least 3 x 3 pixels in RGB32 or
-// Grayscale8 and hands every inner row to rowDone(y, above, row, below), the
+// Grayscale8 (each source row to rowRead as it is read, if given) and
+// hands every inner row to rowDone(y, above, row, below), the
 // suppressed magnitudes of the rows y - 1, y and y + 1; borders are black.
-template <typename RowSink> void runDetector(const QImage& image, int low, RowSink&& rowDone)
+template <typename RowSink>
+void runDetector(
+    const QImage& image, int low, RowSink&& rowDone, const GreyRows::RowRead* rowRead = nullptr)
 {
     const FeatureKernels& k = featureKernels();
     const int w = image.width();
     const int h = image.height();
-    SmoothRows smooth(image);
+    SmoothRows smooth(image, rowRead);
     std::vector<int32_t> s0(w), s1(w), s2(w);
     smooth.next(s0.data());
     smooth.next(s1.data());
@@ -184,14 +193,14 @@ template <typename RowSink> void runDetector(const QImage& image, int low, RowSi
     // suppression looks one row ahead, thresholding one row behind.
     GradientRow twoAbove(w), above(w), current(w), below(w);
     k.gradientRow(
-        s0.data(), s1.data(), s2.data(), w, current.magnitude.data(), current.bucket.data());
+        s0.data(), s1.data(), s2.data(), w, low, current.magnitude.data(), current.bucket.data());
     for (int y = 1; y <= h - 2; ++y) {
         if (y + 1 <= h - 2) {
             std::swap(s0, s1);
             std::swap(s1, s2);
             smooth.next(s2.data());
-            k.gradientRow(
-                s0.data(), s1.data(), s2.data(), w, below.magnitude.data(), below.bucket.data());
+            k.gradientRow(s0.data(), s1.data(), s2.data(), w, low, below.magnitude.data(),
+                below.bucket.data());
         } else {
             std::fill(below.magnitude.begin(), below.magnitude.end(), 0);
         }
@@ -283,6 +292,12 @@ QImage detectEdges(const QImage& image, int low, int high)
 
 qint64 countEdgePixels(const QImage& image, int low, int high, int threshold)
 {
+    return countEdgePixels(image, low, high, threshold, {});
+}
+
+qint64 countEdgePixels(const QImage& image, int low, int high, int threshold,
+    const std::function<void(int, const uchar*)>& rowRead)
+{
     const QImage input = detectorInput(image);
     const int w = input.width();
     const int h = input.height();
@@ -292,9 +307,12 @@ qint64 countEdgePixels(const QImage& image, int low, int high, int threshold)
     if (w < 3 || h < 3)
         return count;
     std::vector<int32_t> columnMax(w);
-    runDetector(input, low, [&](int, const int32_t* a, const int32_t* b, const int32_t* c) {
-        count += featureKernels().countRow(a, b, c, w, high, threshold, columnMax.data());
-    });
+    runDetector(
+        input, low,
+        [&](int, const int32_t* a, const int32_t* b, const int32_t* c) {
+            count += featureKernels().countRow(a, b, c, w, high, threshold, columnMax.data());
+        },
+        rowRead ? &rowRead : nullptr);
     return count;
 }
 

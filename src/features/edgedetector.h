@@ -2,6 +2,8 @@
 
 #include <QImage>
 
+#include <functional>
+
 namespace veldra {
 
 // Grey conversion ((11 R + 16 G + 5 B) >> 5, darkened by alpha) and 3 x 3
@@ -18,6 +20,11 @@ QImage detectEdges(const QImage& image, int low, int high);
 // Number of pixels of detectEdges(image, low, high) whose grey value exceeds
 // threshold, counted without building the edge image.
 qint64 countEdgePixels(const QImage& image, int low, int high, int threshold);
+
+// The same, handing each row of an RGB32 or Grayscale8 image of at least
+// 3 x 3 pixels to rowRead(y, line) as it is read, once and in order.
+qint64 countEdgePixels(const QImage& image, int low, int high, int threshold,
+    const std::function<void(int, const uchar*)>& rowRead);
 
 // Approximate angle of the vector (b, a) in radians, in (-pi, pi].
 float fastAtan2(float a, float b);

@@ -26,7 +26,8 @@ struct FeatureKernels
     void (*directionBuckets)(const int32_t* gx, const int32_t* gy, int count, int32_t* out);
     // Gradient magnitude and direction bucket (edgeDirectionBucket) of the
     // inner pixels of the row of s1; the first and last column get 0 (w >= 3).
-    void (*gradientRow)(const int32_t* s0, const int32_t* s1, const int32_t* s2, int w,
+    // Buckets of magnitudes below low, which suppression drops, may be 0.
+    void (*gradientRow)(const int32_t* s0, const int32_t* s1, const int32_t* s2, int w, int low,
         int32_t* magnitude, int32_t* bucket);
     // Non-maximum suppression of a row in place, left to right, against the
     // suppressed row above and the raw row below (w >= 3).

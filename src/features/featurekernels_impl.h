@@ -8,6 +8,7 @@ template <int M> struct V
     typedef int32_t I __attribute__((vector_size(4 * M)));
     typedef uint32_t U __attribute__((vector_size(4 * M)));
     typedef float F __attribute__((vector_size(4 * M)));
+    typedef double D __attribute__((vector_size(8 * M)));
 };
 
 template <int M> inline typename V<M>::I load(const int32_t* p)
@@ -128,7 +129,7 @@ inline void directionBuckets(const int32_t* gx, const int32_t* gy, int count, in
     });
 }
 
-inline void gradientRow(const int32_t* s0, const int32_t* s1, const int32_t* s2, int w,
+inline void gradientRow(const int32_t* s0, const int32_t* s1, const int32_t* s2, int w, int low,
     int32_t* magnitude, int32_t* buckets)
 {
     const DirectionLimits& limits = directionLimits();
@@ -144,8 +145,13 @@ inline void gradientRow(const int32_t* s0, const int32_t* s1, const int32_t* s2,
             - (load<M>(s0 + x - 1) + load<M>(s2 + x - 1));
         if (!firstColumn)
             gx += 2 * (load<M>(s1 + x + 1) - load<M>(s1 + x));
-        store<M>(magnitude + x, vabs<M>(gx) + vabs<M>(gy));
-        store<M>(buckets + x, directionBucket<M>(gx, gy, limits));
+        const I m = vabs<M>(gx) + vabs<M>(gy);
+        store<M>(magnitude + x, m);
+        // Suppression zeroes pixels below low whatever their direction.
+        bool strong = false;
+        for (int i = 0; i < M; ++i)
+            strong |= m[i] >= low;
+        store<M>(buckets + x, strong ? directionBucket<M>(gx, gy, limits) : I {});
     };
     gradients.template operator()<1>(1, true);
     sweep(2, w - 1, [&]<int M>(int x) { gradients.template operator()<M>(x, false); });
@@ -157,6 +163,7 @@ inline void suppressRow(
     sweep(1, w - 1, [&]<int M>(int x) {
         typedef typename V<M>::I I;
         const I value = load<M>(m + x);
+        const I strong = value >= low;
         const I bucket = load<M>(buckets + x);
         // The left neighbour is read before this step's stores; within the
         // step it may not be suppressed yet, which is put right below.
@@ -173,7 +180,6 @@ inline void suppressRow(
             : rising                ? load<M>(below + x + 1)
             : falling               ? load<M>(below + x - 1)
                                     : load<M>(below + x);
-        const I strong = value >= low;
         const I kept = strong & (first <= value) & (second <= value);
         store<M>(m + x, kept ? value : I {});
         // A horizontal pixel lost to a larger left neighbour stays only if
@@ -231,6 +237,12 @@ inline int countRow(const int32_t* a, const int32_t* b, const int32_t* c, int w,
     return count + lanesSum<Lanes>(counts);
 }
 
+template <int M> inline typename V<M>::F channelFloat(typename V<M>::I c)
+{
+    return __builtin_convertvector(
+        __builtin_convertvector(c, typename V<M>::D) * (1.0 / 255.0), typename V<M>::F);
+}
+
 // QColor's HSV hue in whole degrees (-1 for greys) of M pixels, through the
 // same single-precision steps as its conversion.
 template <int M>
@@ -239,10 +251,12 @@ inline typename V<M>::I hueDegrees(
 {
     typedef typename V<M>::F F;
     typedef typename V<M>::I I;
-    // c * 0x101 / 65535 as QColor widens 8-bit channels.
-    const F r = __builtin_convertvector(red * 0x101, F) / 65535.0f;
-    const F g = __builtin_convertvector(green * 0x101, F) / 65535.0f;
-    const F b = __builtin_convertvector(blue * 0x101, F) / 65535.0f;
+    // c * 0x101 / 65535 as QColor widens 8-bit channels, that is c / 255
+    // rounded to single precision; multiplied in double precision and then
+    // rounded, it comes out the same for every c (a test checks all of them).
+    const F r = channelFloat<M>(red);
+    const F g = channelFloat<M>(green);
+    const F b = channelFloat<M>(blue);
     const F maxRG = r > g ? r : g;
     const F max = maxRG > b ? maxRG : b;
     const F minRG = r < g ? r : g;
@@ -294,7 +308,7 @@ inline int64_t colourRow(const QRgb* pixels, int w, int32_t* keys)
         I grey;
         const I h = hueDegrees<M>(red, green, blue, grey);
         const I warm = h >= 315 ? h - 315 : h <= 45 ? 45 - h : I {};
-        const I cool = (h >= 135) & (h <= 225) ? (h < 180 ? 135 - h : h - 225) : I {};
+        const I cool = ((h >= 135) & (h <= 225)) ? (h < 180 ? 135 - h : h - 225) : I {};
         const I term = grey ? I {} - 10 : warm + cool;
         if constexpr (M == Lanes)
             sums += term;

@@ -36,58 +36,90 @@ struct ColourCounts
     std::array<qint64, 556> bins {};
 };
 
-ColourCounts countColours(const QImage& input)
+// Counts colours row by row, from 32-bit (A)RGB rows or 8-bit grey ones.
+class ColourCounter
 {
-    ColourCounts result;
-    const int w = input.width();
-    const int h = input.height();
-    if (input.format() == QImage::Format_Grayscale8) {
-        // Every pixel is a grey: -10 each, and its bin is its level thrice.
-        std::array<qint64, 256> levels {};
-        for (int y = 0; y < h; ++y) {
-            const uchar* line = input.constScanLine(y);
-            for (int x = 0; x < w; ++x)
-                ++levels[line[x]];
-        }
-        for (int v = 0; v < 256; ++v)
-            result.bins[v / 43 * 111] += levels[v];
-        result.temperatureSum = -10 * qint64(w) * h;
-        return result;
+public:
+    ColourCounter(int width, bool grey8)
+        : m_w(width)
+        , m_grey8(grey8)
+        , m_keys(grey8 ? 0 : width)
+        , m_kernels(featureKernels())
+    {
+        for (auto& c : m_counts)
+            c.fill(0);
     }
 
-    // Pixels are read as non-premultiplied 32-bit ARGB.
-    const bool direct
-        = input.format() == QImage::Format_RGB32 || input.format() == QImage::Format_ARGB32;
-    const QImage image = direct ? input : input.convertToFormat(QImage::Format_ARGB32);
-    const FeatureKernels& kernels = featureKernels();
-    std::vector<int32_t> keys(w);
-    // Four interleaved histograms, so that runs of one colour do not wait on
-    // their own increments.
-    std::vector<std::array<uint32_t, 556>> counts(4);
-    for (auto& c : counts)
-        c.fill(0);
-    for (int y = 0; y < h; ++y) {
-        result.temperatureSum += kernels.colourRow(
-            reinterpret_cast<const QRgb*>(image.constScanLine(y)), w, keys.data());
-        int x = 0;
-        for (; x + 4 <= w; x += 4) {
-            ++counts[0][keys[x]];
-            ++counts[1][keys[x + 1]];
-            ++counts[2][keys[x + 2]];
-            ++counts[3][keys[x + 3]];
-        }
-        for (; x < w; ++x)
-            ++counts[0][keys[x]];
-        // Keeps every count far below 2^32 on any image.
-        if ((y & 255) == 255 || y == h - 1) {
-            for (auto& c : counts) {
-                for (int key = 0; key < 556; ++key)
-                    result.bins[key] += c[key];
-                c.fill(0);
+    void addRow(const uchar* line)
+    {
+        if (m_grey8) {
+            // Every pixel is a grey: -10 each, and its bin is its level thrice.
+            for (int x = 0; x < m_w; ++x)
+                ++m_counts[0][line[x]];
+            m_result.temperatureSum -= 10 * m_w;
+        } else {
+            m_result.temperatureSum
+                += m_kernels.colourRow(reinterpret_cast<const QRgb*>(line), m_w, m_keys.data());
+            // Four interleaved histograms, so that runs of one colour do not
+            // wait on their own increments.
+            const int32_t* keys = m_keys.data();
+            int x = 0;
+            for (; x + 4 <= m_w; x += 4) {
+                ++m_counts[0][keys[x]];
+                ++m_counts[1][keys[x + 1]];
+                ++m_counts[2][keys[x + 2]];
+                ++m_counts[3][keys[x + 3]];
             }
+            for (; x < m_w; ++x)
+                ++m_counts[0][keys[x]];
         }
+        // Keeps every count far below 2^32 on any image.
+        if (++m_rows == 256)
+            flush();
     }
-    return result;
+
+    const ColourCounts& result()
+    {
+        flush();
+        return m_result;
+    }
+
+private:
+    void flush()
+    {
+        for (auto& c : m_counts) {
+            if (m_grey8) {
+                for (int v = 0; v < 256; ++v)
+                    m_result.bins[v / 43 * 111] += c[v];
+            } else {
+                for (int key = 0; key < 556; ++key)
+                    m_result.bins[key] += c[key];
+            }
+            c.fill(0);
+        }
+        m_rows = 0;
+    }
+
+    int m_w;
+    bool m_grey8;
+    std::vector<int32_t> m_keys;
+    const FeatureKernels& m_kernels;
+    std::array<std::array<uint32_t, 556>, 4> m_counts;
+    int m_rows = 0;
+    ColourCounts m_result;
+};
+
+ColourCounts countColours(const QImage& input)
+{
+    // Pixels are read as non-premultiplied 32-bit ARGB.
+    const QImage::Format format = input.format();
+    const bool direct = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
+        || format == QImage::Format_Grayscale8;
+    const QImage image = direct ? input : input.convertToFormat(QImage::Format_ARGB32);
+    ColourCounter counter(image.width(), image.format() == QImage::Format_Grayscale8);
+    for (int y = 0; y < image.height(); ++y)
+        counter.addRow(image.constScanLine(y));
+    return counter.result();
 }
 
 double temperatureOf(const ColourCounts& counts, qint64 pixels)
@@ -156,11 +188,19 @@ void hsvHues(const QRgb* pixels, qsizetype count, int* hues)
         kernels.hues(pixels + i, int(std::min(slice, count - i)), hues + i);
 }
 
+namespace {
+
+double densityOf(qint64 strong, qint64 pixels)
+{
+    const double v = strong / double(pixels) * 260.0;
+    return v > 100.0 ? 100.0 : v; // an empty image keeps its NaN
+}
+
+} // namespace
+
 double FeatureVector::edgeDensity(const QImage& image)
 {
-    const qint64 strong = countEdgePixels(image, 20, 58, 50);
-    const double v = strong / double(qint64(image.width()) * image.height()) * 260.0;
-    return v > 100.0 ? 100.0 : v; // an empty image keeps its NaN
+    return densityOf(countEdgePixels(image, 20, 58, 50), qint64(image.width()) * image.height());
 }
 
 double FeatureVector::colorTemperature(const QImage& image)
@@ -180,9 +220,22 @@ FeatureVector::FeatureVector(const QString& path, const QImage& picture)
     height = picture.height();
     // The column is 32 bits wide; larger files are recorded at its maximum.
     bytes = int(std::min<qint64>(QFileInfo(path).size(), INT_MAX));
-    rgn = edgeDensity(picture);
-    const ColourCounts colours = countColours(picture);
     const qint64 pixels = qint64(width) * height;
+    ColourCounts colours;
+    const QImage::Format format = picture.format();
+    if ((format == QImage::Format_RGB32 || format == QImage::Format_Grayscale8) && width >= 3
+        && height >= 3) {
+        // The colours are counted from each row as the edge detector reads
+        // it, so the picture passes through the memory caches once.
+        ColourCounter counter(width, format == QImage::Format_Grayscale8);
+        rgn = densityOf(countEdgePixels(picture, 20, 58, 50,
+                            [&](int, const uchar* line) { counter.addRow(line); }),
+            pixels);
+        colours = counter.result();
+    } else {
+        rgn = edgeDensity(picture);
+        colours = countColours(picture);
+    }
     temperature = temperatureOf(colours, pixels);
     colorWeights = weightsOf(colours, pixels);
 }

@@ -26,7 +26,8 @@ struct ErrorManager
 }
 
 // Warnings (corrupt but decodable data) leave the pixels as Qt gets them.
-void ignoreMessage(j_common_ptr) { }
+void ignoreMessage(j_common_ptr)
+{ }
 
 // Pixel memory a thread reuses while no image holds it any more.
 struct PixelBuffer

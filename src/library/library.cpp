@@ -159,4 +159,14 @@ SearchResult Library::findMoodImages(int temperature, int noise, int balance) co
     return moodSearch(m_database, temperature, noise, balance);
 }
 
+QList<DuplicateGroup> Library::exactDuplicates(const QStringList& folders) const
+{
+    return veldra::exactDuplicates(m_database, folders);
+}
+
+QList<DuplicateGroup> Library::similarPictures(int maxDistance, const QStringList& folders) const
+{
+    return veldra::similarPictures(m_database, maxDistance, folders);
+}
+
 } // namespace veldra

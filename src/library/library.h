@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/librarysettings.h"
+#include "search/duplicates.h"
 #include "search/searchresult.h"
 #include "store/indexdatabase.h"
 
@@ -81,6 +82,12 @@ public:
     SearchResult findSimilarImages(const QUrl& sample) const;
     SearchResult findColorImages(const QVector<QColor>& colors) const;
     SearchResult findMoodImages(int temperature, int noise, int balance) const;
+
+    // Copies among the indexed pictures, limited to pictures in or below
+    // folders when there are any: files of the same bytes, or pictures whose
+    // colour weights lie within maxDistance of another of the group.
+    QList<DuplicateGroup> exactDuplicates(const QStringList& folders = {}) const;
+    QList<DuplicateGroup> similarPictures(int maxDistance, const QStringList& folders = {}) const;
 
 private:
     void batchFinished();

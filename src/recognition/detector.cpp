@@ -1,5 +1,8 @@
 #include "detector.h"
 
+#include "face/facedetector.h"
+#include "face/facelocalizer.h"
+
 namespace veldra {
 
 QString detectorName(Detector detector)
@@ -14,6 +17,13 @@ std::optional<Detector> detectorFromName(const QString& name)
     if (name == QLatin1String("classic"))
         return Detector::Classic;
     return std::nullopt;
+}
+
+QVector<QRect> locateFaces(const QImage& image, Detector detector, int minimumFace)
+{
+    if (detector == Detector::Classic)
+        return FaceLocalizer(25, 0.2).locate(image);
+    return FaceDetector(minimumFace).locate(image);
 }
 
 } // namespace veldra

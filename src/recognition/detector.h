@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QImage>
+#include <QRect>
 #include <QString>
+#include <QVector>
 
 #include <optional>
 
@@ -14,5 +17,11 @@ enum class Detector { Default, Classic };
 // command line.
 QString detectorName(Detector detector);
 std::optional<Detector> detectorFromName(const QString& name);
+
+// Faces found by the chosen detector: the classic localiser with its fixed
+// parameters (25 pixels, a fifth of the shorter side), or the default one
+// searching faces from minimumFace pixels up (0: its own choice for the
+// image's size). The classic one ignores minimumFace.
+QVector<QRect> locateFaces(const QImage& image, Detector detector, int minimumFace = 0);
 
 } // namespace veldra

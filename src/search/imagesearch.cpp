@@ -1,5 +1,7 @@
 #include "imagesearch.h"
 
+#include "featureindex.h"
+
 #include "features/colorbins.h"
 #include "store/folderpath.h"
 #include "store/indexdatabase.h"
@@ -23,10 +25,15 @@ QString tieBreak(const QSqlDatabase& db, const QString& idColumn)
 
 // Thumbnail paths from the first column of the rows, stopping at the first
 // row whose second column is 0 when stopAtZero is set.
+QString thumbnailPrefix(const IndexDatabase& index)
+{
+    return index.dataPath() + QLatin1Char('/');
+}
+
 SearchResult thumbnails(const IndexDatabase& index, QSqlQuery& query, bool stopAtZero = false)
 {
     SearchResult result;
-    const QString dataPath = index.dataPath() + QLatin1Char('/');
+    const QString dataPath = thumbnailPrefix(index);
     while (query.next()) {
         if (stopAtZero && query.value(1).toInt() == 0)
             break;
@@ -35,9 +42,74 @@ SearchResult thumbnails(const IndexDatabase& index, QSqlQuery& query, bool stopA
     return result;
 }
 
+QMap<int, int> binCounts(const QVector<QColor>& colors)
+{
+    QMap<int, int> counts;
+    for (const QColor& color : colors)
+        ++counts[colorBinKey(color.rgb())];
+    return counts;
+}
+
 } // namespace
 
 SearchResult similaritySearch(const IndexDatabase& index, const QString& samplePath)
+{
+    QSqlDatabase db = index.connection();
+    const QFileInfo sample(samplePath);
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral(
+        "select id from images where img = ? and fid = ( select id from folder where path = ? )"));
+    query.bindValue(0, sample.fileName());
+    query.bindValue(1, storedFolderPath(sample.absolutePath()));
+    if (!query.exec())
+        return {};
+    if (!query.next())
+        return {};
+    const int sampleId = query.value(0).toInt();
+    query.finish();
+    SearchResult result;
+    if (FeatureIndex::withCurrent(index, [&](const FeatureIndex& features) {
+            result = features.paths(
+                features.similar(sampleId, FeatureIndex::kernel()), thumbnailPrefix(index));
+        }))
+        return result;
+    return similaritySearchBySql(index, samplePath);
+}
+
+SearchResult similaritySearch(const IndexDatabase& index, const QUrl& sample)
+{
+    if (sample.isEmpty() && !sample.isValid())
+        return {};
+    const QString text = sample.toString();
+    if (text.startsWith(QLatin1String("http")) || text.startsWith(QLatin1String("ftp")))
+        return {};
+    return similaritySearch(index, sample.isLocalFile() ? sample.toLocalFile() : text);
+}
+
+SearchResult colorSearch(const IndexDatabase& index, const QVector<QColor>& colors)
+{
+    if (colors.isEmpty())
+        return {};
+    SearchResult result;
+    if (FeatureIndex::withCurrent(index, [&](const FeatureIndex& features) {
+            result = features.paths(features.color(binCounts(colors)), thumbnailPrefix(index));
+        }))
+        return result;
+    return colorSearchBySql(index, colors);
+}
+
+SearchResult moodSearch(const IndexDatabase& index, int temperature, int noise, int balance)
+{
+    SearchResult result;
+    if (FeatureIndex::withCurrent(index, [&](const FeatureIndex& features) {
+            result = features.paths(
+                features.mood(temperature, noise, balance), thumbnailPrefix(index));
+        }))
+        return result;
+    return moodSearchBySql(index, temperature, noise, balance);
+}
+
+SearchResult similaritySearchBySql(const IndexDatabase& index, const QString& samplePath)
 {
     QSqlDatabase db = index.connection();
     const QFileInfo sample(samplePath);
@@ -77,23 +149,11 @@ SearchResult similaritySearch(const IndexDatabase& index, const QString& sampleP
     return thumbnails(index, query);
 }
 
-SearchResult similaritySearch(const IndexDatabase& index, const QUrl& sample)
-{
-    if (sample.isEmpty() && !sample.isValid())
-        return {};
-    const QString text = sample.toString();
-    if (text.startsWith(QLatin1String("http")) || text.startsWith(QLatin1String("ftp")))
-        return {};
-    return similaritySearch(index, sample.isLocalFile() ? sample.toLocalFile() : text);
-}
-
-SearchResult colorSearch(const IndexDatabase& index, const QVector<QColor>& colors)
+SearchResult colorSearchBySql(const IndexDatabase& index, const QVector<QColor>& colors)
 {
     if (colors.isEmpty())
         return {};
-    QMap<int, int> counts;
-    for (const QColor& color : colors)
-        ++counts[colorBinKey(color.rgb())];
+    const QMap<int, int> counts = binCounts(colors);
     QStringList terms;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         terms << QStringLiteral("colors.c_%1 * %2").arg(it.key()).arg(it.value());
@@ -109,7 +169,7 @@ SearchResult colorSearch(const IndexDatabase& index, const QVector<QColor>& colo
     return thumbnails(index, query, true);
 }
 
-SearchResult moodSearch(const IndexDatabase& index, int temperature, int noise, int balance)
+SearchResult moodSearchBySql(const IndexDatabase& index, int temperature, int noise, int balance)
 {
     QSqlDatabase db = index.connection();
     QSqlQuery query(db);

@@ -10,9 +10,9 @@ namespace veldra {
 
 class IndexDatabase;
 
-// The three searches over an index. Each uses the index's connection of the
-// calling thread, so they may run on any thread; a failed query gives an
-// empty result.
+// The three searches over an index, answered from the index's in-memory
+// features. Each uses the index's connection of the calling thread, so they
+// may run on any thread; a failed query gives an empty result.
 
 // Every other indexed picture by L1 distance of its colour weights to those of
 // the sample (an indexed source picture), nearest first, larger files first
@@ -30,5 +30,12 @@ SearchResult colorSearch(const IndexDatabase& index, const QVector<QColor>& colo
 // All pictures by |noise - rgn| * balance + |temperature - temperature| *
 // (100 - balance), lowest first. Balance is not clamped.
 SearchResult moodSearch(const IndexDatabase& index, int temperature, int noise, int balance);
+
+// The same searches answered by the statements alone: the reference the
+// in-memory feature index is held to, and the way taken when it is not
+// usable.
+SearchResult similaritySearchBySql(const IndexDatabase& index, const QString& samplePath);
+SearchResult colorSearchBySql(const IndexDatabase& index, const QVector<QColor>& colors);
+SearchResult moodSearchBySql(const IndexDatabase& index, int temperature, int noise, int balance);
 
 } // namespace veldra

@@ -1,6 +1,7 @@
 #include "imagerecords.h"
 
 #include "base/thumbnailname.h"
+#include "contenthashes.h"
 #include "features/colorbins.h"
 #include "features/featurevector.h"
 #include "folderpath.h"
@@ -93,6 +94,10 @@ bool insertImage(const IndexDatabase& index, const FeatureVector& record)
     for (qsizetype i = 0; i < record.colorWeights.size(); ++i)
         query.bindValue(int(i + 1), record.colorWeights.at(i).second);
     ok = query.exec() && ok;
+    // A picture that cannot be read again now gets its hash on first use.
+    const QByteArray hash = fileContentHash(record.fileName);
+    if (ok && !hash.isEmpty())
+        storeContentHash(db, id.toInt(), hash);
     return ok;
 }
 

@@ -1,5 +1,7 @@
 #include "indexdatabase.h"
 
+#include "contenthashes.h"
+
 #include "features/colorbins.h"
 
 #include <QAtomicInteger>
@@ -11,6 +13,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QThreadStorage>
+#include <QUuid>
 
 #include <map>
 
@@ -32,6 +35,7 @@ struct ConnectionSettings
     QString dataPath;
     QThread* ownerThread = nullptr;
     int generation = 0;
+    QString sidecarBase;
 };
 
 // Waiting for another writer is the normal case while several threads or
@@ -138,6 +142,8 @@ struct IndexDatabase::State
     QString connectionName;
     mutable QMutex mutex;
     ConnectionSettings current;
+    QMutex cacheMutex;
+    std::unique_ptr<IndexCache> cache;
 };
 
 IndexDatabase::IndexDatabase(const LibrarySettings& settings)
@@ -271,13 +277,113 @@ QStringList IndexDatabase::indexStatements()
     };
 }
 
+QStringList IndexDatabase::changeLogStatements(bool server)
+{
+    // Only the values the searches read are logged: moves within and between
+    // folders change fid and sequence and leave the searches' answers alone.
+    const QString imageChanged = QStringLiteral(
+        "old.id <=> new.id and old.timg <=> new.timg and old.bytes <=> new.bytes and old.rgn "
+        "<=> new.rgn and old.temperature <=> new.temperature");
+    QStringList statements;
+    if (server) {
+        statements << QStringLiteral("create table if not exists indexchanges ( seq bigint "
+                                     "primary key auto_increment, image integer )")
+                   << QStringLiteral("create table if not exists indexidentity ( token varchar( "
+                                     "40 ), pruned bigint, version integer )");
+    } else {
+        statements << QStringLiteral("create table if not exists indexchanges ( seq integer "
+                                     "primary key autoincrement, image integer )")
+                   << QStringLiteral("create table if not exists indexidentity ( token varchar( "
+                                     "40 ), pruned integer, version integer )");
+    }
+    // The body of a trigger: SQLite wants begin ... end, and the condition of
+    // an update as a when clause.
+    const auto trigger = [server](const QString& name, const QString& event, const QString& table,
+                             const QString& condition, const QStringList& ids) {
+        QStringList inserts;
+        for (const QString& id : ids)
+            inserts << QStringLiteral("insert into indexchanges ( image ) values ( %1 );").arg(id);
+        const QString head
+            = QStringLiteral("create trigger if not exists %1 after %2 on %3 for each row ")
+                  .arg(name, event, table);
+        if (condition.isEmpty())
+            return head + QStringLiteral("begin %1 end").arg(inserts.join(QLatin1Char(' ')));
+        if (server)
+            return head
+                + QStringLiteral("begin if not ( %1 ) then %2 end if; end")
+                      .arg(condition, inserts.join(QLatin1Char(' ')));
+        QString sqliteCondition = condition;
+        sqliteCondition.replace(QStringLiteral(" <=> "), QStringLiteral(" is "));
+        return head
+            + QStringLiteral("when not ( %1 ) begin %2 end")
+                  .arg(sqliteCondition, inserts.join(QLatin1Char(' ')));
+    };
+    const QString images = QStringLiteral("images");
+    const QString colors = QStringLiteral("colors");
+    const QStringList newId { QStringLiteral("new.id") };
+    const QStringList oldId { QStringLiteral("old.id") };
+    const QStringList both { QStringLiteral("old.id"), QStringLiteral("new.id") };
+    statements
+        << trigger(QStringLiteral("logImageInsert"), QStringLiteral("insert"), images, {}, newId)
+        << trigger(QStringLiteral("logImageDelete"), QStringLiteral("delete"), images, {}, oldId)
+        << trigger(QStringLiteral("logImageUpdate"), QStringLiteral("update"), images, imageChanged,
+               both)
+        << trigger(QStringLiteral("logColorsInsert"), QStringLiteral("insert"), colors, {}, newId)
+        << trigger(QStringLiteral("logColorsDelete"), QStringLiteral("delete"), colors, {}, oldId)
+        << trigger(QStringLiteral("logColorsUpdate"), QStringLiteral("update"), colors, {}, both);
+    return statements;
+}
+
+int IndexDatabase::generation() const
+{
+    QMutexLocker locker(&m_state->mutex);
+    return m_state->current.generation;
+}
+
+QString IndexDatabase::sidecarPath(const QString& suffix) const
+{
+    QMutexLocker locker(&m_state->mutex);
+    const QString& base = m_state->current.sidecarBase;
+    return base.isEmpty() ? QString() : base + suffix;
+}
+
+IndexCache* IndexDatabase::cache(const std::function<std::unique_ptr<IndexCache>()>& make) const
+{
+    QMutexLocker locker(&m_state->cacheMutex);
+    if (!m_state->cache)
+        m_state->cache = make();
+    return m_state->cache.get();
+}
+
+// Raised whenever the statements below change, so that databases made by
+// an older build get the new ones on their next opening.
+constexpr int schemaVersion = 1;
+
 void IndexDatabase::createSchema(QSqlDatabase& db)
 {
     QSqlQuery query(db);
+    // The statements run once per database, not at every opening: a server
+    // takes a round trip for each.
+    if (query.exec(QStringLiteral("select version from indexidentity")) && query.next()
+        && query.value(0).toInt() == schemaVersion)
+        return;
+    const bool server = isServer(db);
     const QStringList statements
-        = isServer(db) ? serverSchemaStatements() : schemaStatements() + indexStatements();
+        = (server ? serverSchemaStatements() : schemaStatements() + indexStatements())
+        + changeLogStatements(server) + contentHashStatements(server);
     for (const QString& statement : statements)
         query.exec(statement);
+    // A new database gets its name once; copies of it keep it.
+    query.prepare(server ? QStringLiteral("insert into indexidentity ( token, pruned ) select ?, 0 "
+                                          "from dual where not exists ( select 1 from "
+                                          "indexidentity )")
+                         : QStringLiteral("insert into indexidentity ( token, pruned ) select ?, 0 "
+                                          "where not exists ( select 1 from indexidentity )"));
+    query.bindValue(0, QUuid::createUuid().toString(QUuid::WithoutBraces));
+    query.exec();
+    query.prepare(QStringLiteral("update indexidentity set version = ?"));
+    query.bindValue(0, schemaVersion);
+    query.exec();
 }
 
 bool IndexDatabase::open()
@@ -310,6 +416,7 @@ bool IndexDatabase::open(const LibrarySettings& library)
             // The data directory may be new; SQLite creates the file, not its folder.
             QDir().mkpath(library.dataPath);
             settings.databaseName = QStringLiteral("%1/%2.db").arg(library.dataPath, name);
+            settings.sidecarBase = settings.databaseName;
         }
         settings.connectOptions += QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
     } else if (engine == QLatin1String("QMYSQL")) {
@@ -319,8 +426,13 @@ bool IndexDatabase::open(const LibrarySettings& library)
         settings.password = library.server.password;
         // Unset, the driver uses the server's default port and socket.
         settings.port = library.server.port;
-        if (!library.server.socket.isEmpty())
-            settings.connectOptions = QStringLiteral("UNIX_SOCKET=%1").arg(library.server.socket);
+        const QString& socket = library.server.socket;
+        if (!socket.isEmpty())
+            settings.connectOptions = QStringLiteral("UNIX_SOCKET=%1").arg(socket);
+        QString server = settings.host + QLatin1Char('-')
+            + (socket.isEmpty() ? QString::number(settings.port) : socket);
+        server.replace(QLatin1Char('/'), QLatin1Char('_'));
+        settings.sidecarBase = QStringLiteral("%1/%2@%3").arg(library.dataPath, name, server);
     }
 
     {

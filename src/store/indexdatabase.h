@@ -6,9 +6,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace veldra {
+
+// Data derived from one index and owned by it; see IndexDatabase::cache().
+class IndexCache
+{
+public:
+    virtual ~IndexCache() = default;
+};
 
 // One index database: a named connection of its own (so that several can be
 // open in one process), its schema, and one connection per thread for work
@@ -52,6 +60,25 @@ public:
 
     // Indexes that keep the look-ups by folder, file name and thumbnail fast.
     static QStringList indexStatements();
+
+    // The change log: triggers note in table indexchanges the id of every
+    // image whose searched values (thumbnail, size, noise, temperature,
+    // colour weights) changed, whoever wrote them, and table indexidentity
+    // holds a token naming this database and the highest change pruned.
+    static QStringList changeLogStatements(bool server);
+
+    // Counts the openings of this index, so that its caches notice a switch.
+    int generation() const;
+    // A file beside the database for data derived from it (path of the
+    // database file plus suffix for SQLite, a file in the data directory for
+    // a server); empty for an in-memory database.
+    QString sidecarPath(const QString& suffix) const;
+
+    // The cache of data derived from this index (the searches' in-memory
+    // features), made by make on first use and kept as long as the index.
+    // Each index has its own, so two indexes never answer from one. The cache
+    // guards its own state; fetching it is safe from any thread.
+    IndexCache* cache(const std::function<std::unique_ptr<IndexCache>()>& make) const;
 
     // Begins a write transaction. On SQLite the write lock is taken at once,
     // so concurrent writers wait for each other instead of failing midway.

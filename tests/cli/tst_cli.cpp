@@ -1,8 +1,9 @@
 #include "features/edgedetector.h"
 #include "indexing/imageloader.h"
+#include "recognition/face/facedetector.h"
 #include "recognition/face/facelocalizer.h"
-#include "recognition/regionrendering.h"
 #include "recognition/plate/platelocator.h"
+#include "recognition/regionrendering.h"
 #include "support/exifjpeg.h"
 #include "support/syntheticphotos.h"
 #include "support/testindex.h"
@@ -13,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -97,6 +99,10 @@ private Q_SLOTS:
         QTest::newRow("too many arguments") << QStringList({ "edges", "a", "1", "2", "b", "c" });
         QTest::newRow("threshold not a number")
             << QStringList({ "edges", "a.png", "low", "58", "b.png" });
+        QTest::newRow("duplicates, both kinds")
+            << QStringList({ "duplicates", "--exact", "--similar", "5" });
+        QTest::newRow("duplicates, negative distance")
+            << QStringList({ "duplicates", "--similar", "-1" });
         for (const char* jobs : { "0", "-1", "many", "2000" })
             QTest::addRow("index --jobs %s", jobs) << QStringList({ "index", "--jobs", jobs, "." });
         for (const QString command : { "faces", "plates" }) {
@@ -293,8 +299,22 @@ private Q_SLOTS:
         QCOMPARE(runCli({ "--data-dir", data, "similar", pictures + "/none.png" }).exitCode, 1);
         QCOMPARE(runCli({ "--data-dir", data, "mood", "1", "x", "3" }).exitCode, 2);
         QCOMPARE(runCli({ "--data-dir", data, "color", "red", "--limit", "-2" }).exitCode, 2);
+
+        // A byte copy is an exact duplicate, and at colour distance 0.
+        QVERIFY(QFile::copy(pictures + "/red.png", pictures + "/red-copy.png"));
+        QCOMPARE(runCli({ "--data-dir", data, "index", pictures + "/red-copy.png" }).exitCode, 0);
+        run = runCli({ "--data-dir", data, "duplicates" });
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, pictures + "/red-copy.png\n" + pictures + "/red.png\n");
+        run = runCli({ "--data-dir", data, "duplicates", "--json", "--similar", "0" });
+        QCOMPARE(run.out,
+            QString("{\"exact\": false, \"pictures\": [\"%1/red-copy.png\", \"%1/red.png\"]}\n")
+                .arg(pictures));
+        QVERIFY(runCli({ "--data-dir", data, "duplicates", data }).out.isEmpty());
+        QCOMPARE(runCli({ "--data-dir", data, "duplicates", pictures + "/nowhere" }).exitCode, 1);
     }
 
+    // --classic: the classic localiser's rectangles, in its order and shape.
     void facesPrintsWhatTheLocaliserFinds()
     {
         const QImage image
@@ -304,7 +324,7 @@ private Q_SLOTS:
         const QVector<QRect> faces = FaceLocalizer(25, 0.2).locate(image);
         QCOMPARE(faces.size(), 2);
 
-        const Run json = runCli({ "faces", input, "--json" });
+        const Run json = runCli({ "faces", input, "--json", "--classic" });
         QCOMPARE(json.exitCode, 0);
         QVERIFY(json.err.isEmpty());
         // Keys in this order, one line.
@@ -316,7 +336,7 @@ private Q_SLOTS:
         QCOMPARE(object.value("file").toString(), input);
         QCOMPARE(jsonRects(object.value("faces").toArray()), faces);
 
-        const Run text = runCli({ "faces", input });
+        const Run text = runCli({ "faces", "--classic", input });
         QCOMPARE(text.exitCode, 0);
         QString expected = QStringLiteral("%1: 300 x 200, 2 faces\n").arg(input);
         for (const QRect& r : faces)
@@ -334,7 +354,8 @@ private Q_SLOTS:
 
         const QString censored = m_dir.filePath("censored.png");
         const QString pixelated = m_dir.filePath("pixelated.png");
-        const Run run = runCli({ "faces", input, "--censor", censored, "--pixelate", pixelated });
+        const Run run = runCli(
+            { "faces", input, "--classic", "--censor", censored, "--pixelate", pixelated });
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(readBack(censored), censorRegions(image, faces));
         QCOMPARE(readBack(pixelated), pixelateRegions(image, faces, 10));
@@ -358,7 +379,7 @@ private Q_SLOTS:
 
         const QVector<QRect> faces = FaceLocalizer().locate(loadImage(input));
         QCOMPARE(faces.size(), 1);
-        const Run run = runCli({ "faces", input, "--json" });
+        const Run run = runCli({ "faces", input, "--json", "--classic" });
         QCOMPARE(run.exitCode, 0);
         const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
         QCOMPARE(object.value("width").toInt(), 160);
@@ -366,19 +387,52 @@ private Q_SLOTS:
         QCOMPARE(jsonRects(object.value("faces").toArray()), faces);
     }
 
+    // Without --classic the default detector runs; --min-face bounds it.
+    void facesUsesTheDefaultDetector()
+    {
+        QImage image(640, 480, QImage::Format_RGB32);
+        image.fill(qRgb(120, 130, 140));
+        const QImage head = QImage(QStringLiteral(LUMERAX_TEST_DATA "/astronaut-head.jpg"));
+        QVERIFY(!head.isNull());
+        // The face inside the head picture is 108 pixels; pasted at half size.
+        QPainter(&image).drawImage(QRect(200, 150, head.width() / 2, head.height() / 2), head);
+        const QString input = m_dir.filePath("astronaut.png");
+        QVERIFY(image.save(input));
+        const QVector<QRect> faces = FaceDetector().locate(image);
+        QCOMPARE(faces.size(), 1);
+        QVERIFY(FaceLocalizer(25, 0.2).locate(image) != faces);
+
+        Run run = runCli({ "faces", input, "--json" });
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(
+            jsonRects(QJsonDocument::fromJson(run.out.toUtf8()).object().value("faces").toArray()),
+            faces);
+        run = runCli({ "faces", input, "--min-face", "100" });
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QStringLiteral("%1: 640 x 480, 0 faces\n").arg(input));
+
+        for (const QStringList& wrong :
+            { QStringList { "--min-face", "0" }, QStringList { "--min-face", "x" },
+                QStringList { "--min-face", "30", "--classic" } }) {
+            run = runCli(QStringList { "faces", input } + wrong);
+            QCOMPARE(run.exitCode, 2);
+            QVERIFY(run.err.contains("--min-face"));
+        }
+    }
+
     void platesWorksOnThePhotoReducedTo640x480()
     {
-        const QImage image = test::carPhoto(QSize(1280, 1024), QRect(400, 600, 320, 72), 7);
+        const QImage image = test::platePhoto(QSize(1280, 1024), QRect(400, 600, 320, 72), 44);
         const QString input = m_dir.filePath("car.png");
         QVERIFY(image.save(input));
         const QImage reduced
             = image.scaled(640, 480, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         QCOMPARE(reduced.size(), QSize(600, 480));
-        const QVector<QRect> plates = PlateLocator::locate(reduced);
+        const QVector<QRect> plates = PlateLocator::locate(reduced, Detector::Default);
         QCOMPARE(plates.size(), 1);
 
         const QString pixelated = m_dir.filePath("plates.png");
-        const Run run = runCli({ "plates", input, "--classic", "--json", "--pixelate", pixelated });
+        const Run run = runCli({ "plates", input, "--json", "--pixelate", pixelated });
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.startsWith(
             QStringLiteral("{\"file\":\"%1\",\"width\":600,\"height\":480,\"plates\":[[")
@@ -388,7 +442,9 @@ private Q_SLOTS:
         QCOMPARE(readBack(pixelated), pixelateRegions(reduced, plates, 10));
     }
 
-    void platesLeavesSmallPhotosAsTheyAre()
+    // --classic gives the classic rules' rectangles, in their order and in
+    // the same output shapes; the default detector reads letters instead.
+    void platesClassicSwitch()
     {
         const QImage image = test::carPhoto(QSize(320, 240), QRect(100, 150, 110, 24), 7);
         const QString input = m_dir.filePath("small car.png");
@@ -396,16 +452,53 @@ private Q_SLOTS:
         const Run run = runCli({ "plates", input, "--classic" });
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QStringLiteral("%1: 320 x 240, 1 plate\n84 144 145 36\n").arg(input));
+        // Strokes without letters are no plate to the default detector.
+        const Run byDefault = runCli({ "plates", input });
+        QCOMPARE(byDefault.exitCode, 0);
+        QCOMPARE(byDefault.out, QStringLiteral("%1: 320 x 240, 0 plates\n").arg(input));
 
+        // Two windows of classic candidates: both rectangles in scan order.
+        QImage two = test::carPhoto(QSize(640, 480), QRect(60, 300, 160, 36), 7);
+        const QImage second = test::carPhoto(QSize(640, 480), QRect(400, 120, 160, 36), 7);
+        for (int y = 0; y < 240; ++y)
+            for (int x = 320; x < 640; ++x)
+                two.setPixel(x, y, second.pixel(x, y));
+        const QString twoCars = m_dir.filePath("two cars.png");
+        QVERIFY(two.save(twoCars));
+        const Run json = runCli({ "plates", twoCars, "--json", "--classic" });
+        QCOMPARE(json.exitCode, 0);
+        const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        QCOMPARE(object.keys(), (QStringList { "file", "height", "plates", "width" }));
+        QCOMPARE(jsonRects(object.value("plates").toArray()), PlateLocator::locate(two));
+
+        const QImage lettered = test::platePhoto(QSize(320, 240), QRect(100, 150, 120, 28), 16);
+        QVERIFY(lettered.save(input));
+        const QVector<QRect> plates = PlateLocator::locate(lettered, Detector::Default);
+        QCOMPARE(plates.size(), 1);
+        const Run found = runCli({ "plates", input });
+        QCOMPARE(found.out,
+            QStringLiteral("%1: 320 x 240, 1 plate\n%2 %3 %4 %5\n")
+                .arg(input)
+                .arg(plates[0].x())
+                .arg(plates[0].y())
+                .arg(plates[0].width())
+                .arg(plates[0].height()));
+    }
+
+    void platesLeavesSmallPhotosAsTheyAre()
+    {
         QImage blank(100, 200, QImage::Format_RGB32);
         blank.fill(Qt::white);
         const QString narrow = m_dir.filePath("narrow.png");
         QVERIFY(blank.save(narrow));
-        const Run none = runCli({ "plates", narrow, "--json" });
-        QCOMPARE(none.exitCode, 0);
-        QCOMPARE(none.out.trimmed(),
-            QStringLiteral("{\"file\":\"%1\",\"width\":100,\"height\":200,\"plates\":[]}")
-                .arg(narrow));
+        for (const QStringList& options :
+            { QStringList { "--json" }, QStringList { "--json", "--classic" } }) {
+            const Run none = runCli(QStringList { "plates", narrow } + options);
+            QCOMPARE(none.exitCode, 0);
+            QCOMPARE(none.out.trimmed(),
+                QStringLiteral("{\"file\":\"%1\",\"width\":100,\"height\":200,\"plates\":[]}")
+                    .arg(narrow));
+        }
     }
 
     void readCardFailsOnWhatIsNoJpeg_data()
@@ -438,6 +531,33 @@ private Q_SLOTS:
         QVERIFY2(lines[0].contains(QStringLiteral("ü")) || lines[0].contains(QStringLiteral("ß")),
             qPrintable(lines[0]));
         QCOMPARE(lines[1], QStringLiteral("10115 Berlin"));
+
+        // The same lines as JSON, with boxes and confidences.
+        const Run json = runCli({ "read-card", file, "--json" });
+        QCOMPARE(json.exitCode, 0);
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(json.out.toUtf8(), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        const QJsonArray read = document.object().value("lines").toArray();
+        QCOMPARE(read.size(), 2);
+        QCOMPARE(read[1].toObject().value("text").toString(), QStringLiteral("10115 Berlin"));
+        int previousBottom = -1;
+        for (const QJsonValue& line : read) {
+            const QJsonObject box = line.toObject().value("box").toObject();
+            QVERIFY(box.value("width").toInt() > 0 && box.value("height").toInt() > 0);
+            // In reading order, top to bottom.
+            QVERIFY(box.value("y").toInt() > previousBottom);
+            previousBottom = box.value("y").toInt() + box.value("height").toInt() - 1;
+            const double confidence = line.toObject().value("confidence").toDouble(-1);
+            QVERIFY(confidence > 0 && confidence <= 1);
+        }
+
+        // And as a vCard.
+        const Run vcard = runCli({ "read-card", file, "--vcard" });
+        QCOMPARE(vcard.exitCode, 0);
+        QVERIFY(vcard.out.startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\n"));
+        QVERIFY2(vcard.out.contains("ADR;TYPE=WORK:;;;Berlin;;10115;"), qPrintable(vcard.out));
+        QCOMPARE(runCli({ "read-card", file, "--vcard", "--json" }).exitCode, 2);
     }
 
 private:

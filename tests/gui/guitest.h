@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMap>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -41,6 +42,14 @@ private:
 
     qint64 m_elapsed = 0;
 };
+
+// Waits until the named single-shot timer below owner has fired; what it
+// set off may delete the owner, and the timer with it.
+inline bool timerFired(QObject* owner, const char* name)
+{
+    const QPointer<QTimer> timer = owner->findChild<QTimer*>(QLatin1String(name));
+    return timer && QTest::qWaitFor([timer] { return !timer || !timer->isActive(); });
+}
 
 // Shows a widget and waits until it is on the screen.
 inline bool exposed(QWidget* widget)

@@ -66,7 +66,9 @@ QByteArray encode(const QImage& source, const Encoding& e)
     info.image_width = JDIMENSION(image.width());
     info.image_height = JDIMENSION(image.height());
     info.input_components = e.components;
-    info.in_color_space = e.components == 1 ? JCS_GRAYSCALE : e.components == 4 ? JCS_CMYK : JCS_RGB;
+    info.in_color_space = e.components == 1 ? JCS_GRAYSCALE
+        : e.components == 4                 ? JCS_CMYK
+                                            : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, e.quality, TRUE);
     info.comp_info[0].h_samp_factor = e.hSampling;
@@ -176,8 +178,7 @@ private Q_SLOTS:
         QTest::newRow("Qt writer progressive optimised") << progressive;
         QTest::newRow("Qt writer grey")
             << test::imageBytes(image.convertToFormat(QImage::Format_Grayscale8), "JPEG", 90);
-        QTest::newRow("exif segment")
-            << test::jpegWithSegment(image, test::orientationSegment(6));
+        QTest::newRow("exif segment") << test::jpegWithSegment(image, test::orientationSegment(6));
     }
 
     void sameAsQt()

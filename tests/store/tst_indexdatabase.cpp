@@ -66,8 +66,11 @@ private Q_SLOTS:
         QCOMPARE(test::TestIndex::scalar("select group_concat(name, ' ') from ( select name from "
                                          "sqlite_master where type = 'table' order by name )")
                      .toString(),
-            QString("colors folder images person personInImage"));
-        QCOMPARE(count("select count(*) from sqlite_master where type = 'trigger'"), 4);
+            QString("colors folder imagehashes images indexchanges indexidentity person "
+                    "personInImage sqlite_sequence"));
+        // The four of the schema, six logging changes, one dropping hashes.
+        QCOMPARE(count("select count(*) from sqlite_master where type = 'trigger'"), 11);
+        QCOMPARE(count("select count(*) from indexidentity"), 1);
         const QSqlRecord colors = test::currentIndex()->connection().record("colors");
         QCOMPARE(colors.count(), 217);
         const QStringList names { colors.fieldName(0), colors.fieldName(1), colors.fieldName(7),
@@ -81,7 +84,8 @@ private Q_SLOTS:
         QVERIFY(exec("insert into folder ( path ) values ( '/Images' )"));
         QVERIFY(m_database->open());
         QCOMPARE(
-            count("select count(*) from sqlite_master where type in ( 'table', 'trigger' )"), 9);
+            count("select count(*) from sqlite_master where type in ( 'table', 'trigger' )"), 20);
+        QCOMPARE(count("select count(*) from indexidentity"), 1);
         QCOMPARE(rows("folder"), 1);
     }
 
@@ -243,13 +247,14 @@ private Q_SLOTS:
         QSqlDatabase db = test::currentIndex()->connection();
         QVERIFY(db.isOpen());
         const QString tables = "information_schema.tables where table_schema = database()";
-        QCOMPARE(rows(tables), 5);
-        QCOMPARE(rows("information_schema.triggers where trigger_schema = database()"), 3);
+        QCOMPARE(rows(tables), 8);
+        QCOMPARE(rows("information_schema.triggers where trigger_schema = database()"), 10);
         QCOMPARE(rows("information_schema.columns where table_schema = database() and "
                       "table_name = 'colors'"),
             217);
         IndexDatabase::createSchema(db);
-        QCOMPARE(rows(tables), 5);
+        QCOMPARE(rows(tables), 8);
+        QCOMPARE(rows("indexidentity"), 1);
 
         // File names are compared byte for byte, as on the file system.
         QVERIFY(exec("insert into folder ( path ) values ( '/a' )"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QList>
 #include <QMetaType>
@@ -99,6 +100,69 @@ inline QImage carPhoto(const QSize& size, const QRect& plate, int characters)
             }
         }
     }
+    return image;
+}
+
+// Plates with real lettering (DejaVu Sans Mono Bold) for the default plate
+// detector.
+// A street-like background: a grey gradient with a dark car body across the
+// lower half.
+inline QImage streetPhoto(const QSize& size = QSize(640, 480))
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, size.height());
+    sky.setColorAt(0, QColor(150, 180, 220));
+    sky.setColorAt(1, QColor(90, 90, 95));
+    painter.fillRect(image.rect(), sky);
+    painter.fillRect(
+        QRect(size.width() / 10, size.height() / 2, size.width() * 8 / 10, size.height() * 2 / 5),
+        QColor(60, 40, 40));
+    return image;
+}
+
+// Draws `text` in dark grey with capitals `capHeight` high centred in `box`, squeezed to fit.
+inline void drawPlateText(QPainter& painter, const QRectF& box, const QString& text,
+    const QString& family, bool bold, double capHeight)
+{
+    QFont font(family);
+    font.setBold(bold);
+    font.setPixelSize(100);
+    font.setPixelSize(qMax(1, qRound(100 * capHeight / QFontMetricsF(font).capHeight())));
+    const QFontMetricsF metrics(font);
+    const double width = metrics.horizontalAdvance(text);
+    painter.save();
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(font);
+    painter.setPen(QColor(20, 20, 20));
+    painter.translate(box.center().x(), box.center().y() + metrics.capHeight() / 2);
+    painter.scale(qMin(1.0, box.width() / width), 1.0);
+    painter.drawText(QPointF(-width / 2, 0), text);
+    painter.restore();
+}
+
+// A white plate with a dark border and fixed-pitch characters.
+inline void drawTextPlate(QImage& image, const QRect& plate, int capHeight,
+    const QString& text = QStringLiteral("AB 1234"), double angle = 0)
+{
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(QRectF(plate).center());
+    painter.rotate(angle);
+    painter.translate(-plate.width() / 2.0, -plate.height() / 2.0);
+    const QRectF field(0, 0, plate.width(), plate.height());
+    painter.setPen(QPen(QColor(20, 20, 20), 2));
+    painter.setBrush(QColor(235, 235, 235));
+    painter.drawRect(field.adjusted(1, 1, -1, -1));
+    drawPlateText(painter, field.adjusted(plate.height() * 0.2, 0, -plate.height() * 0.2, 0), text,
+        QStringLiteral("DejaVu Sans Mono"), true, capHeight);
+}
+
+// A street photo with one lettered plate.
+inline QImage platePhoto(const QSize& size, const QRect& plate, int capHeight)
+{
+    QImage image = streetPhoto(size);
+    drawTextPlate(image, plate, capHeight);
     return image;
 }
 

@@ -43,8 +43,15 @@ ThumbnailViewPrivate::ThumbnailViewPrivate(ThumbnailView* view, QWidget* parent)
     : QObject(view)
     , rubberBand(new QRubberBand(QRubberBand::Rectangle, view->viewport()))
     , parentWidget(parent)
+    , topTimer(new QTimer(this))
     , q(view)
-{ }
+{
+    // New content starts at the top once it is laid out.
+    topTimer->setObjectName(QStringLiteral("scrollToTopTimer"));
+    topTimer->setSingleShot(true);
+    topTimer->setInterval(10);
+    connect(topTimer, &QTimer::timeout, view, &QAbstractItemView::scrollToTop);
+}
 
 void ThumbnailViewPrivate::updateColumns()
 {
@@ -560,7 +567,7 @@ void ThumbnailView::reset()
     d->hoverIndex = QModelIndex();
     QAbstractItemView::reset();
     scheduleDelayedItemsLayout();
-    QTimer::singleShot(10, this, &QAbstractItemView::scrollToTop);
+    d->topTimer->start();
 }
 
 void ThumbnailView::doItemsLayout()

@@ -79,6 +79,7 @@ public:
     QTimer* scrollTimer = nullptr;
     int maxAnimatedDistance = 5000;
     QPointer<QWidget> parentWidget;
+    QTimer* topTimer = nullptr;
     QPoint openFolderBoxTopLeft { 10, 10 };
     QPoint openFolderBoxBottomRight { 25, 25 };
     // The section the remembered scroll position is relative to. Taken from

@@ -110,7 +110,12 @@ ZoomWidgetPrivate::ZoomWidgetPrivate(
         Qt::QueuedConnection);
     connect(
         scaleWatcher, &QFutureWatcher<QImage>::finished, this, &ZoomWidgetPrivate::scaleFinished);
-    QTimer::singleShot(100, this, &ZoomWidgetPrivate::checkMouseOver);
+    // An overlay the mouse only passed over closes again.
+    auto* enterCheck = new QTimer(this);
+    enterCheck->setObjectName(QStringLiteral("enterCheckTimer"));
+    enterCheck->setSingleShot(true);
+    connect(enterCheck, &QTimer::timeout, this, &ZoomWidgetPrivate::checkMouseOver);
+    enterCheck->start(100);
 }
 
 QRect ZoomWidgetPrivate::contentRect() const

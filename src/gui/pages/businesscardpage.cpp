@@ -2,15 +2,18 @@
 
 #include "recognition/card/bcr.h"
 #include "recognition/card/templatestore.h"
+#include "recognition/card/vcard.h"
 #include "recognitionpageframe.h"
 #include "widgetbar.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileDialog>
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QLabel>
 #include <QListView>
+#include <QSaveFile>
 #include <QStringListModel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -38,11 +41,14 @@ BusinessCardPage::BusinessCardPage(QWidget* parent)
     d->loadFormLayout->setObjectName(QStringLiteral("m_businessWidgetLayout"));
     d->sourceLabel->setObjectName(QStringLiteral("m_businessLabel"));
     m_businessBtn = d->addButton(this, "m_businessBtn", false);
+    m_vcardBtn = d->addButton(this, "m_vcardBtn", false);
+    m_vcardBtn->setEnabled(false);
     retranslate();
 
     connect(m_watcher, &QFutureWatcher<std::vector<std::string>>::finished, this,
         &BusinessCardPage::finished);
     connect(m_businessBtn, &QToolButton::clicked, this, &BusinessCardPage::recognize);
+    connect(m_vcardBtn, &QToolButton::clicked, this, &BusinessCardPage::saveVCardAs);
 }
 
 BusinessCardPage::~BusinessCardPage()
@@ -94,6 +100,8 @@ void BusinessCardPage::recognizeFile(const QString& fileName)
     reader.setAutoTransform(true);
     d->showPhoto(reader.read());
     m_model->setStringList({ tr("Please wait. OCR is working...") });
+    m_cardLines.clear();
+    m_vcardBtn->setEnabled(false);
 
     // One recogniser never runs two readings at once.
     if (m_watcher->isRunning()) {
@@ -114,11 +122,36 @@ void BusinessCardPage::finished()
     const std::vector<std::string> result = m_watcher->result();
     for (const std::string& line : result)
         lines << QString::fromLatin1(line.c_str(), qsizetype(line.size()));
+    m_cardLines = lines;
+    m_vcardBtn->setEnabled(!lines.isEmpty());
     if (lines.isEmpty())
         lines
             = QStringList { tr("Trouble with file format."), tr("Can't read the card. Sorry. :(") };
     m_model->setStringList(lines);
     Q_EMIT recognized();
+}
+
+bool BusinessCardPage::saveVCard(const QString& fileName) const
+{
+    if (m_cardLines.isEmpty())
+        return false;
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(toVCard(contactFromLines(m_cardLines)).toUtf8());
+    return file.commit();
+}
+
+void BusinessCardPage::saveVCardAs()
+{
+    if (m_cardLines.isEmpty())
+        return;
+    const QString fileName
+        = QFileDialog::getSaveFileName(this, tr("Save as vCard"), QString(), tr("vCard (*.vcf)"));
+    if (fileName.isEmpty())
+        return;
+    if (!saveVCard(fileName))
+        m_model->setStringList(m_cardLines + QStringList { tr("Can't write the vCard.") });
 }
 
 bool BusinessCardPage::eventFilter(QObject* watched, QEvent* event)
@@ -139,6 +172,7 @@ void BusinessCardPage::retranslate()
 {
     setWindowTitle(QStringLiteral("BusinessCardPage"));
     m_businessBtn->setText(tr("Load photo"));
+    m_vcardBtn->setText(tr("Save as vCard..."));
     d->recognizeBar->setText(tr("Business Card OCR"));
     d->resultBar->setText(tr("OCR Result"));
 }

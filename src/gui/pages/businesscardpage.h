@@ -39,6 +39,11 @@ public:
     WidgetBar* resultBar() const;
     QLabel* photoLabel() const;
     QToolButton* loadButton() const { return m_businessBtn; }
+    // Enabled while the result holds a card's lines.
+    QToolButton* vCardButton() const { return m_vcardBtn; }
+    // Writes the lines read last as a vCard 3.0 (UTF-8); false when there
+    // are none or the file cannot be written.
+    bool saveVCard(const QString& fileName) const;
     QListView* resultView() const { return m_view; }
 
 Q_SIGNALS:
@@ -49,6 +54,8 @@ public Q_SLOTS:
     // Asks for a photo and reads it.
     void recognize();
     void finished();
+    // Asks for a file name and saves the card as a vCard.
+    void saveVCardAs();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -62,6 +69,8 @@ private:
     QStringListModel* m_model = nullptr;
     QFutureWatcher<std::vector<std::string>>* m_watcher = nullptr;
     QToolButton* m_businessBtn = nullptr;
+    QToolButton* m_vcardBtn = nullptr;
+    QStringList m_cardLines;
     QListView* m_view = nullptr;
 };
 

@@ -1,7 +1,7 @@
 #include "facesearchpage.h"
 
+#include "detectorchoice.h"
 #include "indexing/imageloader.h"
-#include "recognition/face/facelocalizer.h"
 #include "recognition/regionrendering.h"
 #include "recognitionpageframe.h"
 #include "widgetbar.h"
@@ -47,7 +47,7 @@ void FaceSearchPage::recognize()
 void FaceSearchPage::recognize(const QString& fileName)
 {
     m_photo = loadImage(fileName);
-    m_faces = m_photo.isNull() ? QVector<QRect>() : FaceLocalizer(25, 0.2).locate(m_photo);
+    m_faces = m_photo.isNull() ? QVector<QRect>() : locateFaces(m_photo, chosenDetector());
     const QPixmap strip = cutoutStrip(m_photo, m_faces);
     setPixelImage();
     Q_EMIT searchFinished();

@@ -1,5 +1,6 @@
 #include "licenseplatepage.h"
 
+#include "detectorchoice.h"
 #include "indexing/imageloader.h"
 #include "recognition/plate/platelocator.h"
 #include "recognition/regionrendering.h"
@@ -43,7 +44,24 @@ void LicensePlatePage::recognizeFile(const QString& fileName)
     m_photo = loadImage(fileName);
     if (m_photo.width() > 640 || m_photo.height() > 480)
         m_photo = m_photo.scaled(640, 480, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    m_plates = m_photo.isNull() ? QVector<QRect>() : PlateLocator::locate(m_photo);
+    // Each photo is searched with the detector chosen in Preferences now.
+    m_detector = chosenDetector();
+    findPlates();
+}
+
+void LicensePlatePage::setDetector(Detector detector)
+{
+    if (detector == m_detector)
+        return;
+    m_detector = detector;
+    // The choice applies at once to the photo on show.
+    if (!m_photo.isNull())
+        findPlates();
+}
+
+void LicensePlatePage::findPlates()
+{
+    m_plates = m_photo.isNull() ? QVector<QRect>() : PlateLocator::locate(m_photo, m_detector);
     const QPixmap strip = cutoutStrip(m_photo, m_plates);
 
     {

@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QVector>
 
+#include "recognition/detector.h"
+
 namespace veldra {
 
 // Finds the number plates in a photograph of a car: the photo, the plates cut
@@ -21,6 +23,11 @@ public:
     // plates.
     void recognizeFile(const QString& fileName);
 
+    // The detector that finds the plates; the default one unless chosen
+    // otherwise. Changing it searches the current photograph again.
+    Detector detector() const { return m_detector; }
+    void setDetector(Detector detector);
+
     QImage photo() const { return m_photo; }
     QVector<QRect> plates() const { return m_plates; }
     QImage shownImage() const;
@@ -34,10 +41,13 @@ public Q_SLOTS:
 
 private:
     void retranslate() override;
+    void findPlates();
 
     QToolButton* m_showPixelBtn = nullptr;
+
     QImage m_photo;
     QVector<QRect> m_plates;
+    Detector m_detector = Detector::Default;
 };
 
 } // namespace veldra

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QSlider;
@@ -10,7 +11,8 @@ class QSpinBox;
 namespace veldra {
 
 // Preferences page "Search": the similarity slider (kept by the controller
-// in the settings file) and the maximum number of results (native store).
+// in the settings file), the maximum number of results and the detector the
+// face and number-plate pages run (both in the native store).
 class SetupSearch : public QWidget
 {
     Q_OBJECT
@@ -36,8 +38,11 @@ private:
     QLabel* m_identical = nullptr;
     QLabel* m_resultsLabel = nullptr;
     QSpinBox* m_results = nullptr;
+    QLabel* m_detectorLabel = nullptr;
+    QComboBox* m_detector = nullptr;
     int m_similarityValue = 0;
     int m_resultsValue = 30;
+    int m_detectorValue = 0;
 };
 
 } // namespace veldra

@@ -290,13 +290,15 @@ std::optional<Candidate> plateOfRow(const InkMap& ink, const QVector<PlateDetect
 
     // The field runs on above and below every character (each measured on its
     // own columns, so a tilted plate counts too) and past both ends.
+    // Plate characters fill half to three quarters of the plate's height.
+    const int margin = h * 3 / 5 + 1;
     std::vector<int> above, below;
     for (const auto& g : row) {
         const QRect box = g.box;
         above.push_back(
-            fieldReach(ink, QRect(box.left(), box.top(), box.width(), 1), 0, -1, h, edge));
+            fieldReach(ink, QRect(box.left(), box.top(), box.width(), 1), 0, -1, margin, edge));
         below.push_back(
-            fieldReach(ink, QRect(box.left(), box.bottom(), box.width(), 1), 0, 1, h, edge));
+            fieldReach(ink, QRect(box.left(), box.bottom(), box.width(), 1), 0, 1, margin, edge));
     }
     const int top = median(above);
     const int bottom = median(below);

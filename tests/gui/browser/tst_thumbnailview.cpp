@@ -29,8 +29,8 @@ struct Fixture
     void set(const QMap<QString, QStringList>& content)
     {
         model.setThumbnails(content);
-        // A reset scrolls to the top 10 ms later.
-        QTest::qWait(20);
+        // A reset scrolls to the top a moment later.
+        QVERIFY(timerFired(&view, "scrollToTopTimer"));
         layout();
     }
     void layout()

@@ -53,7 +53,7 @@ struct Fixture
         view()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         widget.resize(1000, 600);
         QVERIFY(exposed(&widget));
-        QTest::qWait(20);
+        QVERIFY(timerFired(&widget, "scrollToTopTimer"));
         QCoreApplication::processEvents();
     }
 
@@ -128,7 +128,7 @@ struct ZoomFixture
         view.resize(1000, 600);
         QVERIFY(exposed(&view));
         model.setThumbnails(content);
-        QTest::qWait(20);
+        QVERIFY(timerFired(&view, "scrollToTopTimer"));
         view.doItemsLayout();
     }
 
@@ -437,14 +437,16 @@ private Q_SLOTS:
     {
         ZoomFixture f;
         QPointer<ZoomWidget> passed = f.open(0);
-        QTest::qWait(60);
-        QVERIFY(passed);
-        QTRY_VERIFY_WITH_TIMEOUT(!passed, 300);
+        auto* check = passed->findChild<QTimer*>("enterCheckTimer");
+        QVERIFY(check && check->isActive());
+        QCOMPARE(check->interval(), 100);
+        QVERIFY(timerFired(passed, "enterCheckTimer"));
+        QVERIFY(!passed || !passed->isVisible());
 
         QPointer<ZoomWidget> entered = f.open(1);
         enter(entered);
-        QTest::qWait(200);
-        QVERIFY(entered);
+        QVERIFY(timerFired(entered, "enterCheckTimer"));
+        QVERIFY(entered && entered->isVisible());
         entered->close();
     }
 

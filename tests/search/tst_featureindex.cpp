@@ -1,0 +1,345 @@
+#include "features/colorbins.h"
+#include "indexing/indexer.h"
+#include "search/duplicates.h"
+#include "search/featureindex.h"
+#include "search/featurekernels.h"
+#include "search/imagesearch.h"
+#include "store/folderpath.h"
+#include "support/testindex.h"
+
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QTest>
+
+using namespace veldra;
+using namespace veldra::test;
+
+namespace {
+
+const DistanceKernel kernels[]
+    = { DistanceKernel::Scalar, DistanceKernel::Sse2, DistanceKernel::Avx2 };
+
+bool exec(QSqlDatabase db, const QString& sql)
+{
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        qWarning() << sql.left(120) << query.lastError().text();
+    return !query.lastError().isValid();
+}
+
+bool indexUsable(const IndexDatabase& index = *currentIndex())
+{
+    return FeatureIndex::withCurrent(index, [](const FeatureIndex&) {});
+}
+
+// A photograph-like picture: a gradient sky, a sun and a field, in colours
+// that depend on hue.
+QImage scene(int hue)
+{
+    QImage image(320, 240, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, 160);
+    sky.setColorAt(0, QColor::fromHsv(hue, 180, 250));
+    sky.setColorAt(1, QColor::fromHsv((hue + 40) % 360, 90, 200));
+    painter.fillRect(0, 0, 320, 160, sky);
+    painter.setBrush(QColor::fromHsv((hue + 180) % 360, 220, 240));
+    painter.drawEllipse(200, 30, 60, 60);
+    painter.fillRect(0, 160, 320, 80, QColor::fromHsv((hue + 100) % 360, 200, 120));
+    return image;
+}
+
+} // namespace
+
+class TestFeatureIndex : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString folder() const { return m_index->path() + "/photos"; }
+
+    // Rows written directly, drawn from few values so that every search
+    // meets ties: equal sizes, equal weight rows, equal moods. Some pictures
+    // have no colour row at all.
+    void generate(QSqlDatabase db, int count, quint32 seed, int firstId = 1)
+    {
+        QRandomGenerator random(seed);
+        const QVector<int>& bins = colorBinKeys();
+        QVector<QVector<int>> patterns;
+        for (int p = 0; p < 12; ++p) {
+            QVector<int> weights(216, 0);
+            for (int i = 0; i < 20; ++i)
+                weights[int(random.bounded(216))] = int(random.bounded(101));
+            patterns << weights;
+        }
+        if (firstId == 1)
+            QVERIFY(exec(db,
+                QString("insert into folder ( id, path ) values ( 1, '%1' )")
+                    .arg(storedFolderPath(folder()))));
+        for (int id = firstId; id < firstId + count; ++id) {
+            QVERIFY(exec(db,
+                QString("insert into images ( id, fid, img, timg, bytes, width, height, rgn, rcn, "
+                        "temperature, sequence ) values ( %1, 1, 'p%1.jpg', 't%1.jpg', %2, 1, 1, "
+                        "%3, 0, %4, %5 )")
+                    .arg(id)
+                    .arg(random.bounded(4) * 1000)
+                    .arg(random.bounded(5) * 12.5)
+                    .arg(random.bounded(9) * 25 - 100)
+                    .arg(id - 1)));
+            if (random.bounded(10) == 0)
+                continue;
+            QStringList columns { "id" };
+            QStringList values { QString::number(id) };
+            QVector<int> weights = patterns.at(int(random.bounded(patterns.size())));
+            if (random.bounded(3) == 0)
+                weights[int(random.bounded(216))] = int(random.bounded(101));
+            for (int i = 0; i < 216; ++i)
+                if (weights[i] != 0) {
+                    columns << colorColumnName(bins.at(i));
+                    values << QString::number(weights[i]);
+                }
+            QVERIFY(exec(db,
+                QString("insert into colors ( %1 ) values ( %2 )")
+                    .arg(columns.join(", "), values.join(", "))));
+        }
+    }
+
+    // All three searches from memory and by the statements, for every kernel.
+    void compareSearches(int images, quint32 seed)
+    {
+        QRandomGenerator random(seed);
+        for (int round = 0; round < 6; ++round) {
+            const QString sample
+                = QString("%1/p%2.jpg").arg(folder()).arg(random.bounded(images) + 1);
+            const SearchResult expected = similaritySearchBySql(*currentIndex(), sample);
+            for (DistanceKernel kernel : kernels) {
+                FeatureIndex::setKernel(kernel);
+                QCOMPARE(similaritySearch(*currentIndex(), sample), expected);
+            }
+            FeatureIndex::setKernel(DistanceKernel::Automatic);
+
+            QVector<QColor> colors;
+            for (int c = 0; c <= round % 3; ++c)
+                colors << QColor(QRgb(random.generate()));
+            colors << colors.first();
+            QCOMPARE(
+                colorSearch(*currentIndex(), colors), colorSearchBySql(*currentIndex(), colors));
+
+            const int temperature = random.bounded(201) - 100;
+            const int noise = random.bounded(101);
+            const int balance = round == 0 ? 150 : random.bounded(5) * 25;
+            QCOMPARE(moodSearch(*currentIndex(), temperature, noise, balance),
+                moodSearchBySql(*currentIndex(), temperature, noise, balance));
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase_data() { addEngineRows(); }
+    void init() { LUMERAX_INIT_TEST_INDEX(m_index); }
+    void cleanup()
+    {
+        FeatureIndex::setKernel(DistanceKernel::Automatic);
+        m_index.reset();
+    }
+
+    void kernelsAgree()
+    {
+        QRandomGenerator random(7);
+        constexpr int rows = 37;
+        std::vector<std::uint8_t> weights(rows * weightStride);
+        for (auto& w : weights)
+            w = std::uint8_t(random.bounded(256));
+        // The extremes, in the tail blocks too.
+        std::fill(weights.begin(), weights.begin() + weightStride, 255);
+        std::fill(weights.begin() + weightStride, weights.begin() + 2 * weightStride, 0);
+        const std::uint8_t* sample = weights.data() + 5 * weightStride;
+        std::vector<std::uint32_t> expected(rows);
+        for (int r = 0; r < rows; ++r)
+            for (int i = 0; i < weightStride; ++i)
+                expected[r] += std::abs(int(weights[r * weightStride + i]) - int(sample[i]));
+        for (DistanceKernel kernel : kernels) {
+            std::vector<std::uint32_t> distances(rows);
+            l1Distances(weights.data(), rows, sample, distances.data(), kernel);
+            QCOMPARE(distances, expected);
+        }
+    }
+
+    void rankingsAgreeWithTheStatements()
+    {
+        QVERIFY(similaritySearch(*currentIndex(), folder() + "/p1.jpg").isEmpty());
+        QVERIFY(moodSearch(*currentIndex(), 0, 0, 50).isEmpty());
+        QVERIFY(indexUsable());
+        QSqlDatabase db = currentIndex()->connection();
+        generate(db, 400, 11);
+        compareSearches(400, 5);
+        QVERIFY(indexUsable());
+    }
+
+    // Values the statements would read differently from the bytes of the
+    // index make the searches take the statements' way.
+    void irregularValuesFallBackToTheStatements_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("weight above a byte") << "update colors set c_0 = 300 where id = 3";
+        QTest::newRow("negative weight") << "update colors set c_5 = -1 where id = 4";
+        QTest::newRow("missing size") << "update images set bytes = null where id = 5";
+        QTest::newRow("second colour row") << "insert into colors ( id, c_0 ) values ( 6, 1 )";
+    }
+
+    void irregularValuesFallBackToTheStatements()
+    {
+        QFETCH(QString, change);
+        QSqlDatabase db = currentIndex()->connection();
+        generate(db, 30, 3);
+        QVERIFY(indexUsable());
+        if (IndexDatabase::isServer(db) && change.startsWith("insert into colors"))
+            QSKIP("colors.id is a key on a server");
+        QVERIFY(exec(db, change));
+        QVERIFY(!indexUsable());
+        compareSearches(30, 9);
+    }
+
+    // Writes by this process, by a second connection, and moves and removals
+    // through the store are all seen by the next search.
+    void changesAreSeenBeforeTheNextSearch()
+    {
+        QSqlDatabase db = currentIndex()->connection();
+        generate(db, 50, 21);
+        compareSearches(50, 1);
+
+        const QString second = "second-writer";
+        {
+            QSqlDatabase other = QSqlDatabase::cloneDatabase(db, second);
+            QVERIFY(other.open());
+            generate(other, 20, 22, 51);
+            QVERIFY(exec(other, "update images set bytes = 777, rgn = 3 where id = 7"));
+            QVERIFY(exec(other, "update colors set c_555 = 90 where id = 8"));
+            QVERIFY(exec(other, "delete from images where id = 9"));
+        }
+        QSqlDatabase::removeDatabase(second);
+        compareSearches(70, 2);
+        QVERIFY(!similaritySearch(*currentIndex(), folder() + "/p60.jpg").isEmpty());
+
+        QVERIFY(removeImages(*currentIndex(), { m_index->dataPath() + "/t10.jpg" }).size() == 1);
+        QVERIFY(!moodSearch(*currentIndex(), 0, 0, 50).contains(m_index->dataPath() + "/t10.jpg"));
+        compareSearches(70, 3);
+    }
+
+    void theFeatureFileIsCheckedBeforeItIsTrusted()
+    {
+        QSqlDatabase db = currentIndex()->connection();
+        if (IndexDatabase::isServer(db))
+            QSKIP("the file cases are the same for both engines");
+        generate(db, 40, 31);
+        QVERIFY(indexUsable());
+        const QString path = currentIndex()->sidecarPath(".features");
+        QVERIFY(QFile::exists(path));
+        const QString token = TestIndex::scalar("select token from indexidentity").toString();
+        FeatureIndex index;
+        QVERIFY(index.load(path, token));
+        QCOMPARE(index.size(), std::size_t(40));
+        QVERIFY(!index.load(path, "another database"));
+        QVERIFY(!index.usable());
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray whole = file.readAll();
+        file.close();
+        const auto rewrite = [&](const QByteArray& bytes) {
+            QFile out(path);
+            return out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                && out.write(bytes) == bytes.size();
+        };
+        QByteArray flipped = whole;
+        flipped[flipped.size() - 300] = char(flipped[flipped.size() - 300] ^ 1);
+        QByteArray otherVersion = whole;
+        otherVersion[16] = char(otherVersion[16] + 1);
+        for (const QByteArray& bad : { whole.left(whole.size() - 1), whole.left(10), flipped,
+                 otherVersion, whole + "x", QByteArray() }) {
+            QVERIFY(rewrite(bad));
+            QVERIFY(!index.load(path, token));
+            QCOMPARE(index.size(), std::size_t(0));
+        }
+
+        // A process starting on a bad file rebuilds and writes a good one.
+        QVERIFY(rewrite(flipped));
+        QVERIFY(m_index->library().open());
+        compareSearches(40, 4);
+        QVERIFY(index.load(path, token));
+        QVERIFY(rewrite(whole));
+        QVERIFY(index.load(path, token));
+    }
+
+    // Byte copies are exact duplicates; re-encoded and resized copies are
+    // found only as similar pictures; other pictures in neither.
+    void duplicatesOnConstructedSets()
+    {
+        const QString photos = folder();
+        const QString copies = m_index->path() + "/copies";
+        QVERIFY(QDir().mkpath(photos) && QDir().mkpath(copies));
+        QVERIFY(scene(20).save(photos + "/a.jpg", "JPEG", 95));
+        QVERIFY(QFile::copy(photos + "/a.jpg", copies + "/a-copy.jpg"));
+        QVERIFY(QImage(photos + "/a.jpg").save(copies + "/a-reencoded.jpg", "JPEG", 60));
+        QVERIFY(QImage(photos + "/a.jpg")
+                    .scaled(160, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                    .save(copies + "/a-small.jpg", "JPEG", 90));
+        QVERIFY(scene(200).save(photos + "/b.jpg", "JPEG", 95));
+        QVERIFY(scene(120).save(photos + "/c.png"));
+        for (const QString& file :
+            { photos + "/a.jpg", copies + "/a-copy.jpg", copies + "/a-reencoded.jpg",
+                copies + "/a-small.jpg", photos + "/b.jpg", photos + "/c.png" })
+            QCOMPARE(indexImage(*currentIndex(), m_index->settings(), file), int(Indexed));
+
+        const QList<DuplicateGroup> exact = exactDuplicates(*currentIndex());
+        QCOMPARE(exact.size(), 1);
+        QVERIFY(exact.first().exact);
+        QCOMPARE(
+            exact.first().pictures, QStringList({ copies + "/a-copy.jpg", photos + "/a.jpg" }));
+        QVERIFY(exactDuplicates(*currentIndex(), { copies }).isEmpty());
+        QCOMPARE(exactDuplicates(*currentIndex(), { copies, photos }).size(), 1);
+
+        // An index from before hashes were kept gets them on first use.
+        QVERIFY(exec(currentIndex()->connection(), "delete from imagehashes"));
+        QCOMPARE(exactDuplicates(*currentIndex()).first().pictures, exact.first().pictures);
+        QCOMPARE(TestIndex::scalar("select count(*) from imagehashes").toInt(), 6);
+
+        const QList<DuplicateGroup> similar = similarPictures(*currentIndex(), 120);
+        QCOMPARE(similar.size(), 1);
+        QCOMPARE(similar.first().pictures,
+            QStringList({ copies + "/a-copy.jpg", copies + "/a-reencoded.jpg",
+                copies + "/a-small.jpg", photos + "/a.jpg" }));
+        QCOMPARE(similarPictures(*currentIndex(), 120, { copies }).first().pictures.size(), 3);
+        QCOMPARE(similarPictures(*currentIndex(), 0).first().pictures.size(), 2);
+    }
+
+    // Two indexes open side by side answer each from its own rows, and a
+    // change to one leaves the other's answers alone.
+    void eachIndexHasItsOwnFeatures()
+    {
+        const IndexDatabase& first = m_index->database();
+        generate(first.connection(), 30, 41);
+        QVERIFY(indexUsable(first));
+        QCOMPARE(moodSearch(first, 0, 0, 50).size(), 30);
+        {
+            TestIndex second(m_index->settings().engine);
+            QVERIFY(second.valid());
+            generate(second.database().connection(), 12, 42);
+            QVERIFY(indexUsable(second.database()));
+            const SearchResult seconds = moodSearch(second.database(), 0, 0, 50);
+            QCOMPARE(seconds.size(), 12);
+            QVERIFY(seconds.first().startsWith(second.dataPath() + "/"));
+            QVERIFY(exec(first.connection(), "delete from images where id > 20"));
+            QCOMPARE(moodSearch(first, 0, 0, 50).size(), 20);
+            QVERIFY(moodSearch(first, 0, 0, 50).first().startsWith(m_index->dataPath() + "/"));
+            QCOMPARE(moodSearch(second.database(), 0, 0, 50), seconds);
+        }
+        currentIndex() = &first;
+        QCOMPARE(moodSearch(first, 0, 0, 50).size(), 20);
+    }
+
+private:
+    std::unique_ptr<TestIndex> m_index;
+};
+
+QTEST_GUILESS_MAIN(TestFeatureIndex)
+#include "tst_featureindex.moc"
