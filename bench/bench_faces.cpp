@@ -59,7 +59,7 @@ void BM_FacesOpenCvHaar(benchmark::State& state)
     const QImage image = groupPhoto(state).convertToFormat(QImage::Format_RGB32);
     cv::CascadeClassifier haar;
     if (image.isNull()
-        || !haar.load("/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml")) {
+        || !haar.load(LUMERAX_OPENCV_CASCADES "/haarcascade_frontalface_default.xml")) {
         state.SkipWithError("opencv-data or the photographs are missing");
         return;
     }

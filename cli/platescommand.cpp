@@ -23,9 +23,7 @@ int runPlates(const QStringList& arguments)
         QStringLiteral(
             "Write the (reduced) picture with every plate pixelated (10 blocks) to OUT."),
         QStringLiteral("OUT"));
-    const QCommandLineOption classic(QStringLiteral("classic"),
-        QStringLiteral("Use the classic plate rules (edge transitions in fixed windows) instead of "
-                       "the default detector."));
+    const QCommandLineOption classic = classicOption();
     command.parser.addOption(json);
     command.parser.addOption(pixelate);
     command.parser.addOption(classic);

@@ -44,11 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!image.rect().contains(found) || found.width() != found.height())
             __builtin_trap();
     const QVector<QRect> plates = veldra::PlateLocator::locate(image);
-    // The default plate detector also on the grey and 16-bit forms.
-    const QImage::Format plateFormats[] = { QImage::Format_RGB32, QImage::Format_Grayscale8,
-        QImage::Format_Indexed8, QImage::Format_RGBX64 };
-    const QImage other = image.convertToFormat(plateFormats[blocks % 4]);
-    const QVector<QRect> read = veldra::PlateLocator::locate(other, veldra::Detector::Default);
+    const QVector<QRect> read = veldra::PlateLocator::locate(converted, veldra::Detector::Default);
     for (const QRect& found : faces + plates + read)
         if (!image.rect().contains(found))
             __builtin_trap();

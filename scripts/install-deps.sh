@@ -25,6 +25,10 @@ case "${1:-}" in
     packages+=(xvfb xdotool imagemagick sqlite3 clang libfuzzer-14-dev libclang-rt-14-dev)
     # re-rendering the artwork (scripts/render-artwork.sh)
     packages+=(librsvg2-bin fonts-dotgothic16)
+    # the face evaluation kit and benchmarks (tools/faceeval, bench): OpenCV's
+    # Haar cascade as the anchor and the free photographs the scenes are
+    # composed from
+    packages+=(libopencv-dev opencv-data python3-skimage)
     # free fonts for training the business-card templates and for the card
     # evaluation kit (tools/cardtemplates, tools/cardeval)
     packages+=(fonts-dejavu-core fonts-liberation2 fonts-freefont-ttf fonts-linuxlibertine
@@ -34,6 +38,8 @@ case "${1:-}" in
     # OpenCV and its Haar cascades: the anchor of the plate evaluation kit and
     # benchmark (tools/plateeval, bench), found optionally by CMake
     packages+=(libopencv-dev opencv-data)
+    # the condensed lettering of the plates in the plate evaluation kit
+    packages+=(fonts-dejavu-extra)
     ;;
   --fuzz)
     # the fuzzers and the sanitizer runtime

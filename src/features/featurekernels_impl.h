@@ -33,6 +33,30 @@ template <int M> inline typename V<M>::I vabs(typename V<M>::I a)
     return a < 0 ? -a : a;
 }
 
+// Whether any lane is non-zero, without a branch per lane.
+template <int M> inline bool anyLane(typename V<M>::I v)
+{
+    if constexpr (M == 1) {
+        return v[0] != 0;
+    } else {
+        uint64_t parts[M / 2];
+        std::memcpy(parts, &v, sizeof v);
+        uint64_t any = 0;
+        for (int i = 0; i < M / 2; ++i)
+            any |= parts[i];
+        return any != 0;
+    }
+}
+
+// x in every lane; built lane by lane, since 0 + x would have to keep -0.
+template <int M> inline typename V<M>::F splat(float x)
+{
+    typename V<M>::F v;
+    for (int i = 0; i < M; ++i)
+        v[i] = x;
+    return v;
+}
+
 template <int M> inline int32_t lanesSum(typename V<M>::I v)
 {
     int32_t sum = 0;
@@ -115,7 +139,7 @@ inline typename V<M>::I directionBucket(
     const I below = angle < 0.0f;
     I bucket = I {};
     for (int k = 0; k < 4; ++k) {
-        const F limit = below ? F {} + limits.negative[k] : F {} + limits.positive[k];
+        const F limit = below ? splat<M>(limits.negative[k]) : splat<M>(limits.positive[k]);
         bucket -= angle > limit;
     }
     return bucket;
@@ -148,10 +172,7 @@ inline void gradientRow(const int32_t* s0, const int32_t* s1, const int32_t* s2,
         const I m = vabs<M>(gx) + vabs<M>(gy);
         store<M>(magnitude + x, m);
         // Suppression zeroes pixels below low whatever their direction.
-        bool strong = false;
-        for (int i = 0; i < M; ++i)
-            strong |= m[i] >= low;
-        store<M>(buckets + x, strong ? directionBucket<M>(gx, gy, limits) : I {});
+        store<M>(buckets + x, anyLane<M>(m >= low) ? directionBucket<M>(gx, gy, limits) : I {});
     };
     gradients.template operator()<1>(1, true);
     sweep(2, w - 1, [&]<int M>(int x) { gradients.template operator()<M>(x, false); });
@@ -185,10 +206,7 @@ inline void suppressRow(
         // A horizontal pixel lost to a larger left neighbour stays only if
         // that neighbour was itself suppressed: decided in order.
         const I recheck = horizontal & strong & (left > value) & (right <= value);
-        bool any = false;
-        for (int i = 0; i < M; ++i)
-            any |= recheck[i] != 0;
-        if (any)
+        if (anyLane<M>(recheck))
             for (int i = 0; i < M; ++i)
                 if (recheck[i])
                     m[x + i] = m[x + i - 1] > value[i] ? 0 : value[i];

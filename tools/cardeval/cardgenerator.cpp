@@ -228,9 +228,9 @@ QImage CardGenerator::makePhoto(const QStringList& lines, int variant, int photo
     {
         QPainter painter(&card);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        const QString spec = pick(m_fonts.isEmpty() ? variantFonts(variant) : m_fonts);
-        const QString family = spec.section(QLatin1Char(':'), 0, 0);
-        const bool condensed = spec.endsWith(QLatin1String(":condensed"));
+        const QString fontChoice = pick(m_fonts.isEmpty() ? variantFonts(variant) : m_fonts);
+        const QString family = fontChoice.section(QLatin1Char(':'), 0, 0);
+        const bool condensed = fontChoice.endsWith(QLatin1String(":condensed"));
         const bool allBold = variant == Bold;
         const int ink = pure ? 0 : int(m_random.bounded(50));
         painter.setPen(pure ? QColor(0, 0, 0) : QColor(ink, ink, ink + int(m_random.bounded(30))));

@@ -161,19 +161,27 @@ CardContact contactFromLines(const QStringList& lines)
         if (!used)
             rest << line;
     }
+    QStringList free;
     for (const QString& line : rest) {
-        if (contact.organisation.isEmpty() && organisationLine(line)) {
+        if (contact.organisation.isEmpty() && organisationLine(line))
             contact.organisation = line;
-        } else if (contact.street.isEmpty() && streetLine(line)) {
+        else if (contact.street.isEmpty() && streetLine(line))
             contact.street = line;
-        } else if (contact.title.isEmpty() && titleLine(line)) {
+        else if (contact.title.isEmpty() && titleLine(line))
             contact.title = line;
-        } else if (contact.name.isEmpty() && nameLine(line)) {
+        else if (contact.name.isEmpty() && nameLine(line))
             contact.name = line;
-        } else if (contact.organisation.isEmpty() && !contact.name.isEmpty()) {
-            // A company without legal form: the first free line after the name.
-            contact.organisation = line;
-        }
+        else
+            free << line;
+    }
+    // A company without legal form: the first line left after the name.
+    if (contact.organisation.isEmpty() && !contact.name.isEmpty()) {
+        const int after = int(rest.indexOf(contact.name));
+        for (const QString& line : std::as_const(free))
+            if (rest.indexOf(line) > after) {
+                contact.organisation = line;
+                break;
+            }
     }
     return contact;
 }

@@ -19,7 +19,7 @@ namespace {
 constexpr double levelStep = 1.15;
 // Every window position is tried, so a face gives many hits and a lone
 // pattern few: a face is a group of more than this many windows.
-constexpr int minNeighbours = 6;
+constexpr int minNeighbours = 4;
 // The first level never has more pixels than this; a larger photo is searched
 // for correspondingly larger faces only, and memory stays bounded.
 constexpr double largestLevel = 16e6;
@@ -191,6 +191,7 @@ void scanLevel(const LbpCascade& cascade, const Plane& plane, Level& level)
             const std::uint32_t* p = row + x;
             bool accepted = true;
             for (const LbpCascade::Stage& stage : stages) {
+                const bool first = &stage == &stages.front();
                 float sum = 0;
                 for (int s = stage.first; s < stage.first + stage.count; ++s) {
                     const LbpCascade::Stump& stump = stumps[size_t(s)];
@@ -208,6 +209,9 @@ void scanLevel(const LbpCascade& cascade, const Plane& plane, Level& level)
                 }
                 if (sum < stage.threshold) {
                     accepted = false;
+                    // Far from a face here: the next position is not one either.
+                    if (first)
+                        ++x;
                     break;
                 }
             }

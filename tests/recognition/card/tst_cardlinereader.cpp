@@ -66,6 +66,8 @@ private Q_SLOTS:
         QTest::newRow("dotted letters") << QString("jiji") << QString("xxxx");
         QTest::newRow("umlauts") << QString("Öl äöü") << QString("xx xxx");
         QTest::newRow("colon") << QString("Tel: 1") << QString("xxx. x");
+        QTest::newRow("address") << QString("anna@web.de") << QString("xxxxxxxx.xx");
+        QTest::newRow("postcode") << QString("10115 Berlin") << QString("xxxxx xxxxxx");
     }
     void piecesAndMarkers()
     {
@@ -73,6 +75,53 @@ private Q_SLOTS:
         QFETCH(QString, pieces);
         CardLineReader reader;
         QCOMPARE(kinds(read(reader, line(text, 48))), pieces);
+        // Serif type cuts into the same pieces: its serifs are no
+        // characters of their own.
+        QEXPECT_FAIL("comma", "the dot of a serif i after a K is cut as an apostrophe", Continue);
+        QCOMPARE(
+            kinds(read(reader, line(text, 48, 0, 255, 0, QStringLiteral("DejaVu Serif")))), pieces);
+    }
+
+    // Small type photographed out of focus: each letter is still one piece.
+    void smallBlurredLine()
+    {
+        CardImage small = line(QStringLiteral("Kiel 10115"), 20, 40, 235);
+        QImage image = small.toQImage();
+        QImage blurred = image;
+        for (int y = 1; y + 1 < image.height(); ++y)
+            for (int x = 1; x + 1 < image.width(); ++x) {
+                int sum = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        sum += qRed(image.pixel(x + dx, y + dy));
+                blurred.setPixel(x, y, qRgb(sum / 9, sum / 9, sum / 9));
+            }
+        CardImage card = CardImage::fromQImage(blurred);
+        card.convertToGrey();
+        CardLineReader reader;
+        QCOMPARE(kinds(read(reader, card)), QString("xxxx xxxxx"));
+    }
+
+    // The inner dot of a dotted zero belongs to the zero: no full stop.
+    void dottedZeroIsOneCharacter()
+    {
+        QImage image(200, 96, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(48);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(24, 72, QStringLiteral("00"));
+        const int advance = QFontMetrics(font).horizontalAdvance(QLatin1Char('0'));
+        painter.setBrush(Qt::black);
+        for (int i = 0; i < 2; ++i)
+            painter.drawEllipse(QPointF(24 + advance * (i + 0.5), 72 - 17.5), 3, 3);
+        painter.end();
+        CardImage card = CardImage::fromQImage(image);
+        card.convertToGrey();
+        CardLineReader reader;
+        QCOMPARE(kinds(read(reader, card)), QString("xx"));
     }
 
     void accentsAreMarks()
@@ -131,12 +180,20 @@ private Q_SLOTS:
             qPrintable(QStringLiteral("%1 / %2").arg(capital).arg(other)));
     }
 
+    void touchingLettersAreCut_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("spacing");
+        QTest::newRow("letters") << "wwwW" << -6;
+        QTest::newRow("digits of a postcode") << "10115" << -5;
+    }
     void touchingLettersAreCut()
     {
+        QFETCH(QString, text);
+        QFETCH(int, spacing);
         CardLineReader reader;
-        const std::vector<CardGlyph> glyphs
-            = read(reader, line(QStringLiteral("wwwW"), 48, 0, 255, -6));
-        QCOMPARE(kinds(glyphs), QString("xxxx"));
+        const std::vector<CardGlyph> glyphs = read(reader, line(text, 48, 0, 255, spacing));
+        QCOMPARE(kinds(glyphs), QString(text.size(), QLatin1Char('x')));
     }
 
     void lowLinesHaveNoCharacters()

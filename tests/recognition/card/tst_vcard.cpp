@@ -61,6 +61,10 @@ private Q_SLOTS:
         QTest::newRow("company without legal form follows the name")
             << QStringList { "Anna Lange", "Blaue Möwe" } << "organisation"
             << "Blaue Möwe";
+        QTest::newRow("legal form wins over a free line before it")
+            << QStringList { "Anna Berger", "Image Processing", "VELDRA Technologies GmbH" }
+            << "organisation"
+            << "VELDRA Technologies GmbH";
         QTest::newRow("noise is no name") << QStringList { "x-.,1" } << "name"
                                           << "";
     }
