@@ -94,8 +94,16 @@ std::uint64_t hashBytes(const void* data, std::size_t size, std::uint64_t seed)
             std::memcpy(&v, p + i + 8 * lane, 8);
             lanes[lane] = mix(lanes[lane], v);
         }
+    // Up to 31 bytes remain: whole words into the lanes, the last few bytes
+    // into the tail word.
+    for (int lane = 0; i + 8 <= size; i += 8, ++lane) {
+        std::uint64_t v;
+        std::memcpy(&v, p + i, 8);
+        lanes[lane] = mix(lanes[lane], v);
+    }
     std::uint64_t tail = 0;
-    std::memcpy(&tail, p + i, size - i);
+    if (i < size)
+        std::memcpy(&tail, p + i, size - i);
     std::uint64_t h = mix(lanes[0], tail) ^ mix(lanes[1], size);
     h = mix(h, lanes[2]) ^ mix(lanes[3], h);
     return h ^ (h >> 29);
