@@ -17,11 +17,12 @@ namespace {
 // Each pyramid level is this much smaller than the one before: faces between
 // two levels still fit the window well enough for the cascade.
 constexpr double levelStep = 1.15;
-// Every window position is tried, so a face gives many hits and a lone
+// Every position near a face is tried, so a face gives many hits and a lone
 // pattern few: a face is a group of more than this many windows.
 constexpr int minNeighbours = 4;
-// Rows skipped by the scan are tried next to a window that failed no earlier
-// than this many stages before the last.
+// Positions skipped by the coarse scan are tried next to a window that failed
+// no earlier than this many stages before the last; fewer lose small faces on
+// the tuning set.
 constexpr int fillStages = 13;
 // The first level never has more pixels than this; a larger photo is searched
 // for correspondingly larger faces only, and memory stays bounded.
