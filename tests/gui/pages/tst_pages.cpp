@@ -25,7 +25,7 @@
 #include "selectcolordialog.h"
 #include "shell/config.h"
 #include "shell/lumerax.h"
-#include "shell/setupsearch.h"
+#include "windows/setupsearch.h"
 #include "similarsearchpage.h"
 #include "support/syntheticphotos.h"
 #include "support/testfiles.h"
