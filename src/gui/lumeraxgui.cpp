@@ -13,15 +13,15 @@
 #include "pages/licenseplatepage.h"
 #include "pagewiring.h"
 #include "search/searchmanager.h"
-#include "windows/about.h"
 #include "shell/config.h"
 #include "shell/lumerax.h"
-#include "windows/setup.h"
 #include "shell/startup.h"
 #include "similarsearchpage.h"
 #include "tabwidget.h"
 #include "toolbar.h"
 #include "topbar.h"
+#include "windows/about.h"
+#include "windows/setup.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -8,9 +8,9 @@
 #include "pages/facesearchpage.h"
 #include "shell/config.h"
 #include "shell/lumerax.h"
-#include "windows/setup.h"
 #include "store/indexdatabase.h"
 #include "tabwidget.h"
+#include "windows/setup.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

@@ -25,13 +25,13 @@
 #include "selectcolordialog.h"
 #include "shell/config.h"
 #include "shell/lumerax.h"
-#include "windows/setupsearch.h"
 #include "similarsearchpage.h"
 #include "support/syntheticphotos.h"
 #include "support/testfiles.h"
 #include "support/testindex.h"
 #include "tabwidget.h"
 #include "widgetbar.h"
+#include "windows/setupsearch.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>

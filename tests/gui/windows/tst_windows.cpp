@@ -1,7 +1,7 @@
 #include "gui/guitest.h"
-#include "windows/about.h"
 #include "shell/config.h"
 #include "shell/lumerax.h"
+#include "windows/about.h"
 #include "windows/setup.h"
 #include "windows/setupgeneral.h"
 #include "windows/setupsearch.h"
