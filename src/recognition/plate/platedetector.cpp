@@ -210,6 +210,49 @@ bool isSolid(const PlateDetector::Glyph& g)
     return g.pixels * 100 > g.box.width() * g.box.height() * 85;
 }
 
+// Runs of ink along one line of a glyph's box, as [first, last] columns.
+std::vector<std::pair<int, int>> inkRuns(const InkMap& ink, const QRect& box, int y)
+{
+    std::vector<std::pair<int, int>> runs;
+    const uchar* m = ink.mask.data() + size_t(y) * size_t(ink.grey.width());
+    for (int x = box.left(); x <= box.right(); ++x) {
+        if (!m[x])
+            continue;
+        if (!runs.empty() && runs.back().second == x - 1)
+            runs.back().second = x;
+        else
+            runs.push_back({ x, x });
+    }
+    return runs;
+}
+
+// Whether a stroke of the glyph ends in a serif at its top or bottom: a short
+// foot sticking out on both sides of the stem it closes. Bars that span the
+// letter (the top of a "T", the foot of a slab "1") do not count.
+bool hasSerif(const InkMap& ink, const QRect& box)
+{
+    const int h = box.height();
+    const int spur = std::max(1, h / 20);
+    for (const int side : { 0, 1 }) {
+        const int end = side ? box.top() : box.bottom();
+        const int inner = side ? box.top() + h / 4 : box.bottom() - h / 4;
+        const auto stems = inkRuns(ink, box, inner);
+        for (const auto& [left, right] : inkRuns(ink, box, end)) {
+            if ((right - left + 1) * 10 > box.width() * 6)
+                continue;
+            int stemLeft = box.right() + 1, stemRight = box.left() - 1;
+            for (const auto& [a, b] : stems)
+                if (b >= left && a <= right) {
+                    stemLeft = std::min(stemLeft, a);
+                    stemRight = std::max(stemRight, b);
+                }
+            if (stemLeft <= stemRight && stemLeft - left >= spur && right - stemRight >= spur)
+                return true;
+        }
+    }
+    return false;
+}
+
 struct Candidate
 {
     QRect box;
@@ -245,6 +288,11 @@ std::optional<Candidate> plateOfRow(const InkMap& ink, const QVector<PlateDetect
     // Plate characters are narrow, set in condensed or fixed-pitch type; the
     // lettering of signs is broad.
     if (widths.empty() || median(widths) > 88)
+        return std::nullopt;
+    // Plates are lettered in sans-serif type; signs often in serif capitals.
+    const auto serifs = std::count_if(
+        row.begin(), row.end(), [&](const auto& g) { return hasSerif(ink, g.box); });
+    if (serifs >= 2 && serifs * 10 >= row.size() * 3)
         return std::nullopt;
     const int h = glyphHeight(row);
     // Plate lines are wide: several characters side by side.
