@@ -105,6 +105,7 @@ private Q_SLOTS:
         QTest::addColumn<double>("angle");
         QTest::newRow("blur 3") << 3 << 0.0;
         QTest::newRow("blur 5") << 5 << 0.0;
+        QTest::newRow("blur 6") << 6 << 0.0;
         QTest::newRow("tilted 5 degrees") << 1 << 5.0;
         QTest::newRow("tilted -8 degrees") << 1 << -8.0;
         QTest::newRow("tilted and blurred") << 4 << 6.0;

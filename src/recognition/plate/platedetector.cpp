@@ -371,6 +371,28 @@ std::optional<Candidate> plateOfRow(const InkMap& ink, const QVector<PlateDetect
     return Candidate { field, int(row.size()) };
 }
 
+// Undoes part of a horizontal motion blur: each pixel pushed away from the
+// mean of the `length` pixels around it on its row.
+QImage sharpenedAlongRows(const QImage& grey, int length)
+{
+    QImage out(grey.size(), QImage::Format_Grayscale8);
+    const int width = grey.width();
+    const int half = length / 2;
+    std::vector<int> sums(size_t(width) + 1);
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* in = grey.constScanLine(y);
+        uchar* line = out.scanLine(y);
+        for (int x = 0; x < width; ++x)
+            sums[size_t(x) + 1] = sums[size_t(x)] + in[x];
+        for (int x = 0; x < width; ++x) {
+            const int a = std::max(0, x - half), b = std::min(width - 1, x + half);
+            const int mean = (sums[size_t(b) + 1] - sums[size_t(a)]) / (b - a + 1);
+            line[x] = uchar(std::clamp(2 * in[x] - mean, 0, 255));
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 QVector<PlateDetector::Glyph> PlateDetector::glyphs(const QImage& grey)
@@ -439,19 +461,25 @@ QVector<QRect> PlateDetector::locate(const QImage& image)
     const IntegralImage integral(grey, true);
 
     QVector<Candidate> candidates;
-    // A faint and a strong ink threshold: blurred characters run together at
-    // the first and stand apart at the second.
-    for (const int contrast : { 8, 3 }) {
-        const InkMap ink { grey, darkMask(grey, integral, contrast) };
+    const auto search = [&](const QImage& picture, const IntegralImage& sums, int contrast) {
+        const InkMap ink { picture, darkMask(picture, sums, contrast) };
         // Small print counts as a second line of a sign, not as characters.
-        const QVector<Glyph> print = glyphsOf(ink.mask, grey.width(), grey.height(), 3);
+        const QVector<Glyph> print = glyphsOf(ink.mask, picture.width(), picture.height(), 3);
         QVector<Glyph> characters;
         std::copy_if(print.begin(), print.end(), std::back_inserter(characters),
             [](const Glyph& g) { return g.box.height() >= MinGlyphHeight; });
         for (const QVector<Glyph>& row : textRows(characters))
             if (const auto candidate = plateOfRow(ink, row, print))
                 candidates.append(*candidate);
-    }
+    };
+    // A faint and a strong ink threshold: blurred characters run together at
+    // the first and stand apart at the second.
+    for (const int contrast : { 8, 3 })
+        search(grey, integral, contrast);
+    // Motion blur of more than a stroke's width merges a plate's characters
+    // at any threshold; sharpened along the rows they stand apart again.
+    const QImage sharp = sharpenedAlongRows(grey, 15);
+    search(sharp, IntegralImage(sharp, true), 8);
 
     // Of overlapping candidates the one with more characters stays.
     std::stable_sort(candidates.begin(), candidates.end(),
