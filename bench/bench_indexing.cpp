@@ -127,7 +127,7 @@ void BM_FeaturesVsDecode12MP(benchmark::State& state)
         loadSeconds += threadSeconds() - start;
         timer.restart();
         start = threadSeconds();
-        benchmark::DoNotOptimize(FeatureVector(path, &loaded));
+        benchmark::DoNotOptimize(FeatureVector(path, loaded));
         featureSeconds += threadSeconds() - start;
         featureWall += timer.nsecsElapsed() / 1e9;
     }

@@ -1,7 +1,6 @@
 #include "features/colorbins.h"
 #include "search/featureindex.h"
 #include "search/imagesearch.h"
-#include "shell/config.h"
 #include "store/indexdatabase.h"
 #include "support/mariadbserver.h"
 
@@ -28,6 +27,7 @@ struct GeneratedIndex
     std::unique_ptr<QTemporaryDir> dir;
     QString database;
     QString sample;
+    std::unique_ptr<IndexDatabase> opened;
 };
 
 QString engineName(int engine)
@@ -35,9 +35,9 @@ QString engineName(int engine)
     return engine == 0 ? QStringLiteral("QSQLITE") : QStringLiteral("QMYSQL");
 }
 
-// Opens (generating on first use) an index of `images` rows. False when the
+// Opens (generating on first use) an index of `images` rows. Null when the
 // engine cannot run here.
-bool openGenerated(int engine, int images, QString* sample)
+const IndexDatabase* openGenerated(int engine, int images, QString* sample)
 {
     static std::map<std::pair<int, int>, GeneratedIndex> indexes;
     GeneratedIndex& index = indexes[{ engine, images }];
@@ -46,25 +46,32 @@ bool openGenerated(int engine, int images, QString* sample)
         index.dir = std::make_unique<QTemporaryDir>();
         index.database = QStringLiteral("bench_%1_%2").arg(engine).arg(images);
     }
-    qputenv("LUMERAX_DATA_DIR", QFile::encodeName(index.dir->path()));
-    Config* config = Config::instance();
-    config->setValue("Database", "Engine", engineName(engine));
-    config->setValue("Database", "Database", index.database);
+    if (!fresh) {
+        *sample = index.sample;
+        return index.opened.get();
+    }
+    LibrarySettings settings;
+    settings.dataPath = index.dir->path();
+    settings.engine = engineName(engine);
+    settings.databaseName = index.database;
     if (engine == 1) {
         test::MariaDbServer* server = test::MariaDbServer::instance();
         if (!server)
-            return false;
-        config->setValue("Database", "Socket", server->socket());
+            return nullptr;
+        settings.server.socket = server->socket();
     }
-    if (!IndexDatabase::open())
-        return false;
-    QSqlDatabase db = IndexDatabase::connection();
-    if (fresh) {
+    index.opened = std::make_unique<IndexDatabase>(settings);
+    if (!index.opened->open()) {
+        index.opened.reset();
+        return nullptr;
+    }
+    QSqlDatabase db = index.opened->connection();
+    {
         // Rows written directly: 100 pictures a folder, about 30 coloured bins
         // each, with the spread of real photographs' sizes and moods.
         QRandomGenerator random(images);
         const QVector<int>& bins = colorBinKeys();
-        IndexDatabase::beginTransaction(db);
+        Transaction transaction(db);
         QSqlQuery query(db);
         for (int folder = 1; folder <= (images + 99) / 100; ++folder)
             query.exec(QStringLiteral("insert into folder ( id, path ) values ( %1, '/bench/%1' )")
@@ -102,11 +109,11 @@ bool openGenerated(int engine, int images, QString* sample)
             for (const QString& statement : colorStatements)
                 query.exec(statement);
         }
-        IndexDatabase::commit(db);
+        transaction.commit();
         index.sample = QCoreApplication::applicationDirPath() + QStringLiteral("/bench/1/p1.jpg");
     }
     *sample = index.sample;
-    return true;
+    return index.opened.get();
 }
 
 void searchArguments(benchmark::internal::Benchmark* benchmark)
@@ -120,57 +127,71 @@ void searchArguments(benchmark::internal::Benchmark* benchmark)
 void BM_SimilaritySearch(benchmark::State& state)
 {
     QString sample;
-    if (!openGenerated(int(state.range(0)), int(state.range(1)), &sample)) {
+    const IndexDatabase* index = openGenerated(int(state.range(0)), int(state.range(1)), &sample);
+    if (!index) {
         state.SkipWithError("engine not available");
         return;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(similaritySearchBySql(sample));
+        benchmark::DoNotOptimize(similaritySearchBySql(*index, sample));
 }
 BENCHMARK(BM_SimilaritySearch)->Apply(searchArguments);
 
 void BM_ColorSearch(benchmark::State& state)
 {
     QString sample;
-    if (!openGenerated(int(state.range(0)), int(state.range(1)), &sample)) {
+    const IndexDatabase* index = openGenerated(int(state.range(0)), int(state.range(1)), &sample);
+    if (!index) {
         state.SkipWithError("engine not available");
         return;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            colorSearchBySql({ QColor(255, 0, 0), QColor(0, 90, 200), QColor(0, 90, 200) }));
+        benchmark::DoNotOptimize(colorSearchBySql(
+            *index, { QColor(255, 0, 0), QColor(0, 90, 200), QColor(0, 90, 200) }));
 }
 BENCHMARK(BM_ColorSearch)->Apply(searchArguments);
 
 void BM_MoodSearch(benchmark::State& state)
 {
     QString sample;
-    if (!openGenerated(int(state.range(0)), int(state.range(1)), &sample)) {
+    const IndexDatabase* index = openGenerated(int(state.range(0)), int(state.range(1)), &sample);
+    if (!index) {
         state.SkipWithError("engine not available");
         return;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(moodSearchBySql(40, 30, 50));
+        benchmark::DoNotOptimize(moodSearchBySql(*index, 40, 30, 50));
 }
 BENCHMARK(BM_MoodSearch)->Apply(searchArguments);
 
 // An SQLite index of `images` generated by one statement per table, for the
-// sizes the row-by-row generator above would take too long to write.
-QString openLargeGenerated(int images)
+// sizes the row-by-row generator above would take too long to write. Null
+// when it cannot be opened; sample is set to an indexed picture.
+const IndexDatabase* openLargeGenerated(int images, QString* sample = nullptr)
 {
-    static std::map<int, std::unique_ptr<QTemporaryDir>> dirs;
-    std::unique_ptr<QTemporaryDir>& dir = dirs[images];
-    const bool fresh = !dir;
-    if (fresh)
-        dir = std::make_unique<QTemporaryDir>();
-    qputenv("LUMERAX_DATA_DIR", QFile::encodeName(dir->path()));
-    Config* config = Config::instance();
-    config->setValue("Database", "Engine", QStringLiteral("QSQLITE"));
-    config->setValue("Database", "Database", QStringLiteral("large_%1").arg(images));
-    if (!IndexDatabase::open())
-        return {};
-    if (fresh) {
-        QSqlDatabase db = IndexDatabase::connection();
+    struct LargeIndex
+    {
+        std::unique_ptr<QTemporaryDir> dir;
+        std::unique_ptr<IndexDatabase> opened;
+    };
+    static std::map<int, LargeIndex> indexes;
+    LargeIndex& index = indexes[images];
+    if (sample)
+        *sample = QCoreApplication::applicationDirPath() + QStringLiteral("/bench/p1.jpg");
+    if (index.dir)
+        return index.opened.get();
+    index.dir = std::make_unique<QTemporaryDir>();
+    LibrarySettings settings;
+    settings.dataPath = index.dir->path();
+    settings.engine = QStringLiteral("QSQLITE");
+    settings.databaseName = QStringLiteral("large_%1").arg(images);
+    index.opened = std::make_unique<IndexDatabase>(settings);
+    if (!index.opened->open()) {
+        index.opened.reset();
+        return nullptr;
+    }
+    {
+        QSqlDatabase db = index.opened->connection();
         QSqlQuery query(db);
         QStringList names;
         QStringList values;
@@ -182,7 +203,7 @@ QString openLargeGenerated(int images)
         const QString series = QStringLiteral("with recursive n( i ) as ( select 1 union all "
                                               "select i + 1 from n where i < %1 ) ")
                                    .arg(images);
-        IndexDatabase::beginTransaction(db);
+        Transaction transaction(db);
         query.exec(QStringLiteral("insert into folder ( id, path ) values ( 1, '/bench' )"));
         query.exec(series
             + QStringLiteral("insert into images ( id, fid, img, timg, bytes, width, height, rgn, "
@@ -193,9 +214,9 @@ QString openLargeGenerated(int images)
         query.exec(series
             + QStringLiteral("insert into colors ( id, %1 ) select i, %2 from n")
                   .arg(names.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
-        IndexDatabase::commit(db);
+        transaction.commit();
     }
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/bench/p1.jpg");
+    return index.opened.get();
 }
 
 void largeArguments(benchmark::internal::Benchmark* benchmark)
@@ -209,12 +230,12 @@ void largeArguments(benchmark::internal::Benchmark* benchmark)
 // with each of the others.
 void BM_FeatureIndexSimilarity(benchmark::State& state)
 {
-    const int images = int(state.range(0));
-    if (openLargeGenerated(images).isEmpty()) {
+    const IndexDatabase* database = openLargeGenerated(int(state.range(0)));
+    if (!database) {
         state.SkipWithError("index not available");
         return;
     }
-    QSqlDatabase db = IndexDatabase::connection();
+    QSqlDatabase db = database->connection();
     FeatureIndex index;
     if (!index.build(db)) {
         state.SkipWithError("index not usable");
@@ -236,48 +257,52 @@ BENCHMARK(BM_FeatureIndexSimilarity)
 // the ranking made and every thumbnail path built.
 void BM_InMemorySimilaritySearch(benchmark::State& state)
 {
-    const QString sample = openLargeGenerated(int(state.range(0)));
-    if (sample.isEmpty()) {
+    QString sample;
+    const IndexDatabase* index = openLargeGenerated(int(state.range(0)), &sample);
+    if (!index) {
         state.SkipWithError("index not available");
         return;
     }
-    similaritySearch(sample);
+    similaritySearch(*index, sample);
     for (auto _ : state)
-        benchmark::DoNotOptimize(similaritySearch(sample));
+        benchmark::DoNotOptimize(similaritySearch(*index, sample));
 }
 BENCHMARK(BM_InMemorySimilaritySearch)->Apply(largeArguments);
 
 void BM_InMemoryColorSearch(benchmark::State& state)
 {
-    if (openLargeGenerated(int(state.range(0))).isEmpty()) {
+    const IndexDatabase* index = openLargeGenerated(int(state.range(0)));
+    if (!index) {
         state.SkipWithError("index not available");
         return;
     }
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            colorSearch({ QColor(255, 0, 0), QColor(0, 90, 200), QColor(0, 90, 200) }));
+            colorSearch(*index, { QColor(255, 0, 0), QColor(0, 90, 200), QColor(0, 90, 200) }));
 }
 BENCHMARK(BM_InMemoryColorSearch)->Apply(largeArguments);
 
 void BM_InMemoryMoodSearch(benchmark::State& state)
 {
-    if (openLargeGenerated(int(state.range(0))).isEmpty()) {
+    const IndexDatabase* index = openLargeGenerated(int(state.range(0)));
+    if (!index) {
         state.SkipWithError("index not available");
         return;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(moodSearch(40, 30, 50));
+        benchmark::DoNotOptimize(moodSearch(*index, 40, 30, 50));
 }
 BENCHMARK(BM_InMemoryMoodSearch)->Apply(largeArguments);
 
 // Grouping every picture with those within a small distance of it.
 void BM_NearDuplicateGroups(benchmark::State& state)
 {
-    if (openLargeGenerated(int(state.range(0))).isEmpty()) {
+    const IndexDatabase* database = openLargeGenerated(int(state.range(0)));
+    if (!database) {
         state.SkipWithError("index not available");
         return;
     }
-    QSqlDatabase db = IndexDatabase::connection();
+    QSqlDatabase db = database->connection();
     FeatureIndex index;
     index.build(db);
     for (auto _ : state)

@@ -1,12 +1,14 @@
 #include "commandline.h"
 
-#include "shell/lumerax.h"
-#include "store/indexdatabase.h"
+#include "library/library.h"
+#include "shell/config.h"
+#include "shell/startup.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlError>
 
 namespace veldra::cli {
@@ -49,56 +51,28 @@ QCommandLineOption classicOption()
                        "detector."));
 }
 
-std::optional<int> openIndex(const QCommandLineParser& parser)
+std::optional<int> openIndex(const QCommandLineParser& parser, Library*& library)
 {
-    // As the application does at start-up: thumbnails on at 250 pixels and
-    // the database of the command line, "lumerax" unless named.
-    Lumerax* lumerax = Lumerax::instance();
-    lumerax->setSetting(ThumbnailSizeSetting, 250);
-    lumerax->setSetting(DatabaseSetting,
-        parser.isSet(QStringLiteral("database")) ? parser.value(QStringLiteral("database"))
-                                                 : QStringLiteral("lumerax"));
-    lumerax->openDatabase();
-    const QSqlDatabase db = IndexDatabase::connection();
+    library = &startLibrary(parser.value(QStringLiteral("database")));
+    const QSqlDatabase db = library->connection();
     if (!db.isOpen())
         return fail(QStringLiteral("cannot open the index database %1: %2")
                         .arg(db.databaseName(), db.lastError().text()));
     return std::nullopt;
 }
 
-QString jsonString(const QString& text)
+QString jsonText(const QJsonValue& value)
 {
-    QString result = QStringLiteral("\"");
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '"':
-            result += QLatin1String("\\\"");
-            break;
-        case '\\':
-            result += QLatin1String("\\\\");
-            break;
-        case '\n':
-            result += QLatin1String("\\n");
-            break;
-        case '\t':
-            result += QLatin1String("\\t");
-            break;
-        case '\r':
-            result += QLatin1String("\\r");
-            break;
-        default:
-            if (c.unicode() < 0x20)
-                result += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                result += c;
-        }
-    }
-    return result + QLatin1Char('"');
+    const QByteArray array = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
-QString jsonNumber(double value)
+QString jsonObject(const QList<std::pair<QString, QString>>& members)
 {
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    QStringList texts;
+    for (const auto& [key, value] : members)
+        texts << jsonText(key) + QLatin1Char(':') + value;
+    return QLatin1Char('{') + texts.join(QLatin1Char(',')) + QLatin1Char('}');
 }
 
 std::optional<int> applyGlobalOptions(const QCommandLineParser& parser)
@@ -107,7 +81,7 @@ std::optional<int> applyGlobalOptions(const QCommandLineParser& parser)
         const QString dir = QDir(parser.value(QStringLiteral("data-dir"))).absolutePath();
         if (!QDir().mkpath(dir) || !QFileInfo(dir).isWritable())
             return fail(QStringLiteral("cannot use data directory %1").arg(dir));
-        qputenv("LUMERAX_DATA_DIR", QFile::encodeName(dir));
+        Config::instance()->setDataPath(dir);
     }
     return std::nullopt;
 }

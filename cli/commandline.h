@@ -1,11 +1,18 @@
 #pragma once
 
 #include <QCommandLineParser>
+#include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
 
 #include <optional>
+#include <utility>
+
+namespace veldra {
+class Library;
+}
 
 namespace veldra::cli {
 
@@ -44,14 +51,17 @@ private:
     QString m_command;
 };
 
-// For commands that touch the index: turns thumbnails on at 250 pixels and
-// opens the database named by --database ("lumerax" by default).
-std::optional<int> openIndex(const QCommandLineParser& parser);
+// For commands that touch the index: the programs' common start-up with the
+// database named by --database ("lumerax" by default). Sets library to the
+// opened index, or returns the exit code when it could not be opened.
+std::optional<int> openIndex(const QCommandLineParser& parser, Library*& library);
 
-// JSON text of a string (quoted, escaped) and of a double (shortest form that
-// reads back to the same value).
-QString jsonString(const QString& text);
-QString jsonNumber(double value);
+// Compact JSON text of one value as QJsonDocument writes it (a double in the
+// shortest form that reads back to the same value, not-a-number as null).
+QString jsonText(const QJsonValue& value);
+// A JSON object of member names and their JSON texts, in the given order
+// (QJsonObject would sort them).
+QString jsonObject(const QList<std::pair<QString, QString>>& members);
 
 // Applies --data-dir (and the other global options) for the rest of the run.
 std::optional<int> applyGlobalOptions(const QCommandLineParser& parser);

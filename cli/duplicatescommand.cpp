@@ -1,7 +1,7 @@
 #include "commandline.h"
 #include "commands.h"
 
-#include "search/duplicates.h"
+#include "library/library.h"
 
 #include <QFileInfo>
 
@@ -48,18 +48,20 @@ int runDuplicates(const QStringList& arguments)
             return fail(QStringLiteral("%1 is not a folder").arg(folder));
         folders << QFileInfo(folder).absoluteFilePath();
     }
-    if (const auto exit = openIndex(command.parser))
+    Library* library = nullptr;
+    if (const auto exit = openIndex(command.parser, library))
         return *exit;
 
-    const QList<DuplicateGroup> groups
-        = maxDistance < 0 ? exactDuplicates(folders) : similarPictures(maxDistance, folders);
+    const QList<DuplicateGroup> groups = maxDistance < 0
+        ? library->exactDuplicates(folders)
+        : library->similarPictures(maxDistance, folders);
     for (qsizetype g = 0; g < groups.size(); ++g) {
         const DuplicateGroup& group = groups.at(g);
         if (command.parser.isSet(json)) {
             QStringList pictures;
             for (const QString& picture : group.pictures)
-                pictures << jsonString(picture);
-            out() << "{\"exact\": " << (group.exact ? "true" : "false") << ", \"pictures\": ["
+                pictures << jsonText(picture);
+            out() << "{\"exact\": " << jsonText(group.exact) << ", \"pictures\": ["
                   << pictures.join(QStringLiteral(", ")) << "]}\n";
         } else {
             if (g > 0)

@@ -25,15 +25,18 @@ int runFeatures(const QStringList& arguments)
             result = fail(QStringLiteral("cannot read image %1").arg(file));
             continue;
         }
-        const FeatureVector features(file, &image);
-        QStringList weights;
+        const FeatureVector features(file, image);
+        QList<std::pair<QString, QString>> weights;
         for (const auto& [key, weight] : features.colorWeights)
-            weights << QStringLiteral("\"%1\":%2").arg(key).arg(weight);
-        out() << "{\"file\":" << jsonString(features.fileName) << ",\"width\":" << features.width
-              << ",\"height\":" << features.height << ",\"bytes\":" << features.bytes
-              << ",\"rgn\":" << jsonNumber(features.rgn)
-              << ",\"temperature\":" << jsonNumber(features.temperature) << ",\"colorWeights\":{"
-              << weights.join(QLatin1Char(',')) << "}}\n";
+            weights.append({ QString::number(key), jsonText(weight) });
+        out() << jsonObject({ { QStringLiteral("file"), jsonText(features.fileName) },
+            { QStringLiteral("width"), jsonText(features.width) },
+            { QStringLiteral("height"), jsonText(features.height) },
+            { QStringLiteral("bytes"), jsonText(features.bytes) },
+            { QStringLiteral("rgn"), jsonText(features.rgn) },
+            { QStringLiteral("temperature"), jsonText(features.temperature) },
+            { QStringLiteral("colorWeights"), jsonObject(weights) } })
+              << "\n";
         out().flush();
     }
     return result;

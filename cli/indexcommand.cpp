@@ -2,14 +2,13 @@
 #include "commands.h"
 
 #include "indexing/indexer.h"
-#include "shell/config.h"
-#include "shell/lumerax.h"
+#include "library/indexingobserver.h"
+#include "library/library.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QImageReader>
 #include <QSocketNotifier>
 #include <QThread>
@@ -34,13 +33,14 @@ void onInterrupt(int)
 
 // The readable pictures below the given paths, each directory's in name order.
 // The data directory is left out: its thumbnails are not the user's pictures.
-QStringList collectFiles(const QStringList& paths, QStringList& missing)
+QStringList collectFiles(
+    const QStringList& paths, const QString& dataDirectory, QStringList& missing)
 {
     QStringList filters;
     const QList<QByteArray> formats = QImageReader::supportedImageFormats();
     for (const QByteArray& format : formats)
         filters << QStringLiteral("*.") + QString::fromLatin1(format);
-    const QString dataPath = Config::instance()->dataPath() + QLatin1Char('/');
+    const QString dataPath = dataDirectory + QLatin1Char('/');
 
     QStringList files;
     for (const QString& path : paths) {
@@ -122,6 +122,40 @@ private:
     QElapsedTimer m_timer;
 };
 
+// Counts the results of the batch and names the files that failed.
+class Tally : public IndexingObserver
+{
+public:
+    Tally(const QStringList& files, QEventLoop& loop)
+        : m_files(files)
+        , m_progress(int(files.size()))
+        , m_loop(loop)
+    { }
+
+    void fileIndexed(int position, int result) override
+    {
+        ++counts[std::clamp(result, 0, 4)];
+        if (result == Unreadable || result == StoreFailed)
+            failed << m_files.at(position);
+        m_progress.update(++m_done);
+    }
+
+    void indexingFinished() override
+    {
+        m_progress.finish();
+        m_loop.quit();
+    }
+
+    int counts[5] = { 0, 0, 0, 0, 0 };
+    QStringList failed;
+
+private:
+    const QStringList& m_files;
+    Progress m_progress;
+    QEventLoop& m_loop;
+    int m_done = 0;
+};
+
 } // namespace
 
 int runIndex(const QStringList& arguments)
@@ -149,59 +183,45 @@ int runIndex(const QStringList& arguments)
                 QStringLiteral("--jobs needs a number of pictures from 1 to 1024, not '%1'")
                     .arg(command.parser.value(QStringLiteral("jobs"))));
     }
-    if (const auto exit = openIndex(command.parser))
+    Library* library = nullptr;
+    if (const auto exit = openIndex(command.parser, library))
         return *exit;
     const bool verbose = command.parser.isSet(QStringLiteral("verbose"));
 
     QStringList missing;
-    const QStringList files = collectFiles(command.parser.positionalArguments(), missing);
+    const QStringList files
+        = collectFiles(command.parser.positionalArguments(), library->dataPath(), missing);
     for (const QString& path : missing)
         err() << "lumerax-cli: no such file or directory: " << path << Qt::endl;
 
-    int counts[5] = { 0, 0, 0, 0, 0 };
-    QStringList failed;
+    QEventLoop loop;
+    Tally tally(files, loop);
     bool interrupted = false;
     if (!files.isEmpty()) {
-        Lumerax* lumerax = Lumerax::instance();
-        lumerax->setIndexingJobs(jobs);
-        Progress progress(int(files.size()));
-
+        library->setIndexingJobs(jobs);
         if (::socketpair(AF_UNIX, SOCK_STREAM, 0, interruptPipe) == 0) {
             auto* notifier = new QSocketNotifier(interruptPipe[0], QSocketNotifier::Read, qApp);
             QObject::connect(
-                notifier, &QSocketNotifier::activated, [notifier, lumerax, &interrupted] {
+                notifier, &QSocketNotifier::activated, [notifier, library, &interrupted] {
                     notifier->setEnabled(false);
                     interrupted = true;
                     err() << Qt::endl
                           << "lumerax-cli: interrupted, finishing the pictures in work" << Qt::endl;
-                    lumerax->cancelIndexing();
+                    library->cancelIndexing();
                 });
             std::signal(SIGINT, onInterrupt);
         }
 
-        QEventLoop loop;
-        QObject::connect(lumerax, &Lumerax::indexFinished, &loop, &QEventLoop::quit);
-        lumerax->analyze(files);
-        QFutureWatcher<int> results;
-        int done = 0;
-        QObject::connect(&results, &QFutureWatcher<int>::resultsReadyAt, [&](int begin, int end) {
-            for (int i = begin; i < end; ++i) {
-                const int result = results.resultAt(i);
-                ++counts[std::clamp(result, 0, 4)];
-                if (result == Unreadable || result == StoreFailed)
-                    failed << files.at(i);
-                ++done;
-            }
-            progress.update(done);
-        });
-        results.setFuture(lumerax->indexingFuture());
+        IndexingObserver* controller = library->observer();
+        library->setObserver(&tally);
+        library->index(files);
         loop.exec();
-        // Results that arrived together with the end of the batch.
-        QCoreApplication::sendPostedEvents(&results);
-        progress.finish();
+        library->setObserver(controller);
         std::signal(SIGINT, SIG_DFL);
     }
 
+    const int* counts = tally.counts;
+    const QStringList& failed = tally.failed;
     const int failures = counts[Unreadable] + counts[StoreFailed] + int(missing.size());
     if (verbose)
         for (const QString& file : std::as_const(failed))

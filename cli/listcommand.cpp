@@ -1,7 +1,11 @@
 #include "commandline.h"
 #include "commands.h"
 
-#include "shell/lumerax.h"
+#include "library/library.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace veldra::cli {
 
@@ -14,20 +18,17 @@ int runList(const QStringList& arguments)
         QStringLiteral("json"), QStringLiteral("Print one JSON object: folder -> thumbnails.")));
     if (const auto exit = command.parse(arguments, 0, 0))
         return *exit;
-    if (const auto exit = openIndex(command.parser))
+    Library* library = nullptr;
+    if (const auto exit = openIndex(command.parser, library))
         return *exit;
 
-    const QMap<QString, QStringList> index = Lumerax::instance()->listAll();
+    const QMap<QString, QStringList> index = library->listAll();
     if (command.parser.isSet(QStringLiteral("json"))) {
-        QStringList folders;
-        for (auto it = index.cbegin(); it != index.cend(); ++it) {
-            QStringList thumbnails;
-            for (const QString& thumbnail : it.value())
-                thumbnails << jsonString(thumbnail);
-            folders << jsonString(it.key()) + QLatin1String(":[")
-                    + thumbnails.join(QLatin1Char(',')) + QLatin1Char(']');
-        }
-        out() << '{' << folders.join(QLatin1Char(',')) << "}\n";
+        // The object's keys come out sorted, as the folders of the index are.
+        QJsonObject folders;
+        for (auto it = index.cbegin(); it != index.cend(); ++it)
+            folders.insert(it.key(), QJsonArray::fromStringList(it.value()));
+        out() << QString::fromUtf8(QJsonDocument(folders).toJson(QJsonDocument::Compact)) << '\n';
         return Success;
     }
     for (auto it = index.cbegin(); it != index.cend(); ++it)

@@ -5,6 +5,7 @@
 #include "indexing/imageloader.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
 
 namespace veldra::cli {
 
@@ -25,15 +26,12 @@ QImage loadPhoto(const QString& path)
 void printRegionsJson(
     const QString& path, const QSize& size, const QString& key, const QVector<QRect>& regions)
 {
-    QStringList boxes;
+    QJsonArray boxes;
     for (const QRect& r : regions)
-        boxes.append(
-            QStringLiteral("[%1,%2,%3,%4]").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()));
-    out() << QStringLiteral("{\"file\":%1,\"width\":%2,\"height\":%3,%4:[%5]}")
-                 .arg(jsonString(path))
-                 .arg(size.width())
-                 .arg(size.height())
-                 .arg(jsonString(key), boxes.join(QLatin1Char(',')))
+        boxes.append(QJsonArray { r.x(), r.y(), r.width(), r.height() });
+    out() << jsonObject({ { QStringLiteral("file"), jsonText(path) },
+        { QStringLiteral("width"), jsonText(size.width()) },
+        { QStringLiteral("height"), jsonText(size.height()) }, { key, jsonText(boxes) } })
           << Qt::endl;
 }
 

@@ -1,7 +1,7 @@
 #include "commandline.h"
 #include "commands.h"
 
-#include "shell/lumerax.h"
+#include "library/library.h"
 #include "store/imagerecords.h"
 
 #include <QColor>
@@ -34,12 +34,14 @@ std::optional<int> resultLimit(CommandLine& command, int* limit)
     return std::nullopt;
 }
 
-int printResult(const CommandLine& command, const SearchResult& result, int limit)
+int printResult(
+    const CommandLine& command, const Library& library, const SearchResult& result, int limit)
 {
     const bool sources = command.parser.isSet(QStringLiteral("sources"));
     const qsizetype count = limit < 0 ? result.size() : std::min<qsizetype>(limit, result.size());
     for (qsizetype i = 0; i < count; ++i)
-        out() << (sources ? sourceImagePath(QFileInfo(result.at(i)).fileName()) : result.at(i))
+        out() << (sources ? library.sourceImagePath(QFileInfo(result.at(i)).fileName())
+                          : result.at(i))
               << '\n';
     return Success;
 }
@@ -59,15 +61,16 @@ int runSimilar(const QStringList& arguments)
         return *exit;
     if (const auto exit = resultLimit(command, &limit))
         return *exit;
-    if (const auto exit = openIndex(command.parser))
+    Library* library = nullptr;
+    if (const auto exit = openIndex(command.parser, library))
         return *exit;
 
     const QString image
         = QFileInfo(command.parser.positionalArguments().first()).absoluteFilePath();
-    if (isNewImage(image))
+    if (isNewImage(library->database(), image))
         return fail(QStringLiteral("%1 is not in the index").arg(image));
     return printResult(
-        command, Lumerax::instance()->findSimilarImages(QUrl::fromLocalFile(image)), limit);
+        command, *library, library->findSimilarImages(QUrl::fromLocalFile(image)), limit);
 }
 
 int runColor(const QStringList& arguments)
@@ -92,9 +95,10 @@ int runColor(const QStringList& arguments)
             return command.usageError(QStringLiteral("'%1' is not a colour").arg(text));
         colors << color;
     }
-    if (const auto exit = openIndex(command.parser))
+    Library* library = nullptr;
+    if (const auto exit = openIndex(command.parser, library))
         return *exit;
-    return printResult(command, Lumerax::instance()->findColorImages(colors), limit);
+    return printResult(command, *library, library->findColorImages(colors), limit);
 }
 
 int runMood(const QStringList& arguments)
@@ -120,10 +124,11 @@ int runMood(const QStringList& arguments)
     const auto balance = command.intArgument(2, QStringLiteral("BALANCE"));
     if (!temperature || !noise || !balance)
         return UsageError;
-    if (const auto exit = openIndex(command.parser))
+    Library* library = nullptr;
+    if (const auto exit = openIndex(command.parser, library))
         return *exit;
     return printResult(
-        command, Lumerax::instance()->findMoodImages(*temperature, *noise, *balance), limit);
+        command, *library, library->findMoodImages(*temperature, *noise, *balance), limit);
 }
 
 } // namespace veldra::cli

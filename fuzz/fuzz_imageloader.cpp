@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const QImage image = veldra::loadImage(inputPath);
     if (!image.isNull() && qint64(image.width()) * image.height() <= 1 << 20) {
-        const veldra::FeatureVector features(inputPath, &image);
+        const veldra::FeatureVector features(inputPath, image);
         if (features.width != image.width() || features.rgn < 0 || features.rgn > 100)
             __builtin_trap();
     }

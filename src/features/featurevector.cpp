@@ -3,7 +3,6 @@
 #include "colorbins.h"
 #include "edgedetector.h"
 #include "featurekernels.h"
-#include "indexing/imageloader.h"
 
 #include <QFileInfo>
 
@@ -214,12 +213,9 @@ QVector<QPair<int, int>> FeatureVector::computeColorWeights(const QImage& image)
     return weightsOf(countColours(image), qint64(image.width()) * image.height());
 }
 
-FeatureVector::FeatureVector(const QString& path, const QImage* image)
+FeatureVector::FeatureVector(const QString& path, const QImage& picture)
     : fileName(path)
 {
-    const QImage loaded = image ? QImage() : loadImage(path);
-    const QImage& picture = image ? *image : loaded;
-
     width = picture.width();
     height = picture.height();
     // The column is 32 bits wide; larger files are recorded at its maximum.

@@ -11,9 +11,9 @@ namespace veldra {
 class FeatureVector
 {
 public:
-    // Computes every feature. Without an image the file is decoded upright;
-    // with one, the image is used as it is and only the file size is read.
-    explicit FeatureVector(const QString& fileName, const QImage* image = nullptr);
+    // Computes every feature of the decoded picture; of the file only its
+    // size is read.
+    FeatureVector(const QString& fileName, const QImage& image);
     FeatureVector() = default;
 
     QString fileName;

@@ -6,6 +6,7 @@
 #include "designslider.h"
 #include "guiresources.h"
 #include "indexpage.h"
+#include "library/library.h"
 #include "moodsearchpage.h"
 #include "pages/businesscardpage.h"
 #include "pages/facesearchpage.h"
@@ -16,6 +17,7 @@
 #include "shell/config.h"
 #include "shell/lumerax.h"
 #include "shell/setup.h"
+#include "shell/startup.h"
 #include "similarsearchpage.h"
 #include "tabwidget.h"
 #include "toolbar.h"
@@ -181,9 +183,7 @@ LumeraxGUI::LumeraxGUI(QWidget* parent)
     initGuiResources();
     Lumerax* controller = Lumerax::instance();
     controller->setParent(this);
-    controller->setSetting(ThumbnailSizeSetting, 250);
-    controller->setSetting(DatabaseSetting, QStringLiteral("lumerax"));
-    controller->openDatabase();
+    startLibrary();
 
     ui->setup(this);
     setWindowTitle(QCoreApplication::applicationName());
@@ -237,7 +237,7 @@ void LumeraxGUI::connectBars()
 
 void LumeraxGUI::connectWindowPages()
 {
-    ui->searchManager = new SearchManager(this);
+    ui->searchManager = new SearchManager(Lumerax::instance()->library().database(), this);
     connectPages({ ui->m_tabWidget, ui->m_indexPage, ui->m_similarSearchPage, ui->m_colorSearchPage,
                      ui->m_moodSearchPage, ui->m_faceSearchPage },
         ui->searchManager);
@@ -260,10 +260,10 @@ void LumeraxGUI::setupSliderRow()
     backgrounds->addButton(ui->m_btnBlackBackground, 2);
     backgrounds->addButton(ui->m_btnWhiteBackground, 3);
     connect(backgrounds, &QButtonGroup::idClicked, this, &LumeraxGUI::changeBackgroundColor);
-    const int background
-        = Config::instance()
-              ->value(QStringLiteral("Lumerax"), QStringLiteral("BackgroundColor"), 2)
-              .toInt();
+    const int background = Config::instance()
+                               ->value(QLatin1String(settingsGroup),
+                                   QStringLiteral("BackgroundColor"), defaultBackgroundColor)
+                               .toInt();
     if (QAbstractButton* button = backgrounds->button(background))
         button->click();
     else
@@ -325,7 +325,7 @@ void LumeraxGUI::setupStatusBar()
 void LumeraxGUI::restoreWindowState()
 {
     Config* config = Config::instance();
-    const QString group = QStringLiteral("Lumerax");
+    const QString group = QLatin1String(settingsGroup);
     ui->m_splitter->restoreState(config->value(group, QStringLiteral("Splitter")).toByteArray());
     // The wheel lines saved in the Preferences apply from the start, unless
     // the settings file names its own.
@@ -577,7 +577,7 @@ QColor LumeraxGUI::paintBackground(QWidget* central, bool white)
 void LumeraxGUI::changeBackgroundColor(int index)
 {
     Config::instance()->setValue(
-        QStringLiteral("Lumerax"), QStringLiteral("BackgroundColor"), index);
+        QLatin1String(settingsGroup), QStringLiteral("BackgroundColor"), index);
     const bool white = index == 3;
     const QColor text = paintBackground(ui->m_centralWidget, white);
     ui->m_toolBar->updateButtons(text);
@@ -606,7 +606,7 @@ void LumeraxGUI::showAbout()
 void LumeraxGUI::addToIndex()
 {
     Config* config = Config::instance();
-    const QString group = QStringLiteral("Lumerax");
+    const QString group = QLatin1String(settingsGroup);
     const QString applicationDir = QCoreApplication::applicationDirPath();
     const QString startFolder = config
                                     ->value(group, QStringLiteral("IndexPath"),
@@ -644,7 +644,7 @@ void LumeraxGUI::closeEvent(QCloseEvent* event)
     controller->cancelIndexing();
     controller->deleteLater();
     Config* config = Config::instance();
-    const QString group = QStringLiteral("Lumerax");
+    const QString group = QLatin1String(settingsGroup);
     config->setValue(group, QStringLiteral("Geometry"), saveGeometry());
     config->setValue(group, QStringLiteral("Splitter"), ui->m_splitter->saveState());
     ui->m_indexPage->thumbnailWidget()->saveSettings();

@@ -2,7 +2,6 @@
 
 #include "features/featurevector.h"
 #include "imageloader.h"
-#include "shell/config.h"
 #include "store/imagerecords.h"
 #include "store/indexdatabase.h"
 #include "thumbnail.h"
@@ -28,43 +27,39 @@ bool touch(const QString& file)
 
 } // namespace
 
-int indexImage(const QString& path)
+int indexImage(const IndexDatabase& index, const LibrarySettings& settings, const QString& path)
 {
     QThread::currentThread()->setPriority(QThread::LowPriority);
     const QString file = QDir::fromNativeSeparators(path);
-    if (!isNewImage(file))
+    if (!isNewImage(index, file))
         return AlreadyIndexed;
 
     const QImage image = loadImage(file);
     if (image.isNull())
         return Unreadable;
-    const FeatureVector record(file, &image);
+    const FeatureVector record(file, image);
 
     // Scaling and encoding the thumbnail happen before the write lock is
     // taken, so the other workers are not kept waiting for them.
-    const bool thumbnails
-        = Config::instance()
-              ->value(QStringLiteral("Lumerax"), QStringLiteral("Thumbnails"), false)
-              .toBool();
-    const QByteArray thumbnailBytes = thumbnails ? encodeThumbnail(file, image) : QByteArray();
-    const QString thumbnail = thumbnails ? thumbnailPath(file) : QString();
+    const bool thumbnails = settings.thumbnails;
+    const QByteArray thumbnailBytes
+        = thumbnails ? encodeThumbnail(file, image, settings.thumbnailSize) : QByteArray();
+    const QString thumbnail = thumbnails ? thumbnailPath(index.dataPath(), file) : QString();
 
-    QSqlDatabase db = IndexDatabase::connection();
-    if (!IndexDatabase::beginTransaction(db))
+    Transaction transaction(index.connection());
+    if (!transaction.active())
         return StoreFailed;
     // Another worker or process may have stored the same file meanwhile.
-    if (!isNewImage(file)) {
-        IndexDatabase::rollback(db);
+    if (!isNewImage(index, file))
         return AlreadyIndexed;
-    }
     const QString pending = thumbnail + pendingSuffix;
     if (thumbnails) {
         touch(pending);
         writeThumbnail(thumbnail, thumbnailBytes);
     }
-    const bool stored = insertImage(record) && IndexDatabase::commit(db);
+    const bool stored = insertImage(index, record) && transaction.commit();
     if (!stored) {
-        IndexDatabase::rollback(db);
+        transaction.rollback();
         if (thumbnails)
             QFile::remove(thumbnail);
     }
@@ -73,17 +68,19 @@ int indexImage(const QString& path)
     return stored ? Indexed : StoreFailed;
 }
 
-int recoverInterruptedIndexing()
+int recoverInterruptedIndexing(const IndexDatabase& index)
 {
-    QDir data(Config::instance()->dataPath());
+    QDir data(index.dataPath());
     const QStringList markers = data.entryList({ QLatin1Char('*') + pendingSuffix }, QDir::Files);
     if (markers.isEmpty())
         return 0;
 
     // Markers only come into being under the write lock, so while this
-    // holds it, every marker is a dead writer's.
-    QSqlDatabase db = IndexDatabase::connection();
-    if (!IndexDatabase::beginTransaction(db))
+    // holds it, every marker is a dead writer's. Nothing is written: the
+    // transaction only holds the lock and is rolled back on return.
+    QSqlDatabase db = index.connection();
+    Transaction lock(db);
+    if (!lock.active())
         return 0;
     int removed = 0;
     QSqlQuery query(db);
@@ -97,7 +94,6 @@ int recoverInterruptedIndexing()
             ++removed;
         data.remove(marker);
     }
-    IndexDatabase::rollback(db);
     return removed;
 }
 

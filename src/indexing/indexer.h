@@ -1,8 +1,12 @@
 #pragma once
 
+#include "base/librarysettings.h"
+
 #include <QString>
 
 namespace veldra {
+
+class IndexDatabase;
 
 // What indexing one file came to.
 enum IndexResult : int {
@@ -13,12 +17,13 @@ enum IndexResult : int {
     NotIndexed = 4, // the batch was cancelled before it came to this file
 };
 
-// Indexes one picture: features, rows (one transaction on this thread's own
-// connection) and thumbnail. Runs on pool threads at low priority.
-int indexImage(const QString& path);
+// Indexes one picture into the index: features, rows (one transaction on this
+// thread's own connection) and, when the settings ask for them, the thumbnail
+// in the index's data directory. Runs on pool threads at low priority.
+int indexImage(const IndexDatabase& index, const LibrarySettings& settings, const QString& path);
 
 // Removes the thumbnails that indexers killed in the middle of storing a
 // picture left without a row, and returns how many. Run after opening the index.
-int recoverInterruptedIndexing();
+int recoverInterruptedIndexing(const IndexDatabase& index);
 
 } // namespace veldra

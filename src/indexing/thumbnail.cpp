@@ -1,44 +1,15 @@
 #include "thumbnail.h"
 
 #include "imageloader.h"
-#include "shell/config.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QImageWriter>
 #include <QSaveFile>
 
 namespace veldra {
 
-QString thumbnailName(const QString& path)
+QByteArray encodeThumbnail(const QString& path, const QImage& image, int size)
 {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    QString stem;
-    QString extension;
-    if (dot > slash) {
-        stem = path.left(dot);
-        extension = path.mid(dot + 1);
-        if (extension == QLatin1String("gif"))
-            extension = QStringLiteral("png");
-    } else {
-        stem = path + QLatin1Char('/');
-        extension = QStringLiteral("png");
-    }
-    const QByteArray digest = QCryptographicHash::hash(stem.toLatin1(), QCryptographicHash::Md5);
-    return QString::fromLatin1(digest.toHex()) + QLatin1Char('.') + extension;
-}
-
-QString thumbnailPath(const QString& path)
-{
-    return Config::instance()->dataPath() + QLatin1Char('/') + thumbnailName(path);
-}
-
-QByteArray encodeThumbnail(const QString& path, const QImage& image)
-{
-    const int size = Config::instance()
-                         ->value(QStringLiteral("Lumerax"), QStringLiteral("ThumbnailSize"), 250)
-                         .toInt();
     const QImage scaled = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (scaled.isNull())
         return QByteArray();
@@ -68,10 +39,10 @@ bool writeThumbnail(const QString& file, const QByteArray& bytes)
     return out.commit();
 }
 
-QString makeThumbnail(const QString& path, const QImage* image)
+QString makeThumbnail(const QString& dataPath, int size, const QString& path, const QImage* image)
 {
-    const QString file = thumbnailPath(path);
-    writeThumbnail(file, encodeThumbnail(path, image ? *image : loadImage(path)));
+    const QString file = thumbnailPath(dataPath, path);
+    writeThumbnail(file, encodeThumbnail(path, image ? *image : loadImage(path), size));
     return file;
 }
 

@@ -48,11 +48,11 @@ void sortGroups(QList<DuplicateGroup>& groups)
 
 } // namespace
 
-QList<DuplicateGroup> exactDuplicates(const QStringList& folders)
+QList<DuplicateGroup> exactDuplicates(const IndexDatabase& index, const QStringList& folders)
 {
     const QStringList clean = cleanFolders(folders);
     QHash<QByteArray, QStringList> byHash;
-    for (const HashedImage& image : contentHashes())
+    for (const HashedImage& image : contentHashes(index))
         if (!image.hash.isEmpty() && inFolders(image.source, clean))
             byHash[image.hash] << image.source;
     QList<DuplicateGroup> groups;
@@ -63,12 +63,13 @@ QList<DuplicateGroup> exactDuplicates(const QStringList& folders)
     return groups;
 }
 
-QList<DuplicateGroup> similarPictures(int maxDistance, const QStringList& folders)
+QList<DuplicateGroup> similarPictures(
+    const IndexDatabase& index, int maxDistance, const QStringList& folders)
 {
     const QStringList clean = cleanFolders(folders);
     QHash<int, QString> sources;
     {
-        QSqlQuery query(IndexDatabase::connection());
+        QSqlQuery query(index.connection());
         query.setForwardOnly(true);
         if (!query.exec(QStringLiteral("select images.id, folder.path, images.img from images "
                                        "join folder on images.fid = folder.id")))
@@ -83,8 +84,8 @@ QList<DuplicateGroup> similarPictures(int maxDistance, const QStringList& folder
         }
     }
     std::vector<std::vector<int>> idGroups;
-    if (!FeatureIndex::withCurrent([&](const FeatureIndex& index) {
-            idGroups = index.nearGroups(
+    if (!FeatureIndex::withCurrent(index, [&](const FeatureIndex& features) {
+            idGroups = features.nearGroups(
                 maxDistance, [&sources](int id) { return sources.contains(id); },
                 FeatureIndex::kernel());
         }))

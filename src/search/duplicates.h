@@ -6,6 +6,8 @@
 
 namespace veldra {
 
+class IndexDatabase;
+
 // A set of indexed pictures that are copies of each other.
 struct DuplicateGroup
 {
@@ -15,11 +17,12 @@ struct DuplicateGroup
 
 // Pictures whose files hold the same bytes, largest groups first. folders,
 // when not empty, limits the search to pictures in or below them.
-QList<DuplicateGroup> exactDuplicates(const QStringList& folders = {});
+QList<DuplicateGroup> exactDuplicates(const IndexDatabase& index, const QStringList& folders = {});
 
 // Pictures whose colour weights lie within maxDistance (L1, as the similarity
 // search measures) of another picture of the group; largest groups first.
 // Empty when the feature index is not usable.
-QList<DuplicateGroup> similarPictures(int maxDistance, const QStringList& folders = {});
+QList<DuplicateGroup> similarPictures(
+    const IndexDatabase& index, int maxDistance, const QStringList& folders = {});
 
 } // namespace veldra

@@ -94,8 +94,16 @@ std::uint64_t hashBytes(const void* data, std::size_t size, std::uint64_t seed)
             std::memcpy(&v, p + i + 8 * lane, 8);
             lanes[lane] = mix(lanes[lane], v);
         }
+    // Up to 31 bytes remain: whole words into the lanes, the last few bytes
+    // into the tail word.
+    for (int lane = 0; i + 8 <= size; i += 8, ++lane) {
+        std::uint64_t v;
+        std::memcpy(&v, p + i, 8);
+        lanes[lane] = mix(lanes[lane], v);
+    }
     std::uint64_t tail = 0;
-    std::memcpy(&tail, p + i, size - i);
+    if (i < size)
+        std::memcpy(&tail, p + i, size - i);
     std::uint64_t h = mix(lanes[0], tail) ^ mix(lanes[1], size);
     h = mix(h, lanes[2]) ^ mix(lanes[3], h);
     return h ^ (h >> 29);
@@ -637,8 +645,9 @@ SearchResult FeatureIndex::paths(
 
 namespace {
 
-// The one index of this process and the database it belongs to.
-struct SharedIndex
+// The feature index of one database, owned by that database's IndexDatabase
+// so that every search of that index (and no other) shares it.
+struct FeatureIndexCache : IndexCache
 {
     QMutex mutex;
     std::unique_ptr<FeatureIndex> index;
@@ -647,24 +656,24 @@ struct SharedIndex
     QString savedToken;
 };
 
-SharedIndex& shared()
+FeatureIndexCache& cacheOf(const IndexDatabase& database)
 {
-    static SharedIndex instance;
-    return instance;
+    return *static_cast<FeatureIndexCache*>(
+        database.cache([] { return std::make_unique<FeatureIndexCache>(); }));
 }
 
 // Changes replayed from the log at each start of a process before the file
 // is worth writing again.
 constexpr qint64 changesBeforeSaving = 1000;
 
-void saveLocked(SharedIndex& s, bool always)
+void saveLocked(const IndexDatabase& database, FeatureIndexCache& s, bool always)
 {
     FeatureIndex& index = *s.index;
     if (!index.usable())
         return;
     const bool stale = s.savedToken != index.token() || s.savedChange < 0
         || index.lastChange() - s.savedChange > (always ? 0 : changesBeforeSaving);
-    if (stale && index.save(IndexDatabase::sidecarPath(QStringLiteral(".features")))) {
+    if (stale && index.save(database.sidecarPath(QStringLiteral(".features")))) {
         s.savedChange = index.lastChange();
         s.savedToken = index.token();
     }
@@ -672,20 +681,21 @@ void saveLocked(SharedIndex& s, bool always)
 
 } // namespace
 
-bool FeatureIndex::withCurrent(const std::function<void(const FeatureIndex&)>& f)
+bool FeatureIndex::withCurrent(
+    const IndexDatabase& database, const std::function<void(const FeatureIndex&)>& f)
 {
-    SharedIndex& s = shared();
+    FeatureIndexCache& s = cacheOf(database);
     QMutexLocker locker(&s.mutex);
-    QSqlDatabase db = IndexDatabase::connection();
+    QSqlDatabase db = database.connection();
     if (!db.isOpen())
         return false;
-    const int generation = IndexDatabase::generation();
+    const int generation = database.generation();
     if (!s.index || s.generation != generation) {
         s.index = std::make_unique<FeatureIndex>();
         s.generation = generation;
         s.savedChange = -1;
         s.savedToken.clear();
-        const QString path = IndexDatabase::sidecarPath(QStringLiteral(".features"));
+        const QString path = database.sidecarPath(QStringLiteral(".features"));
         QString token;
         qint64 pruned = 0;
         if (!path.isEmpty() && s.index->readIdentity(db, &token, &pruned)
@@ -697,17 +707,17 @@ bool FeatureIndex::withCurrent(const std::function<void(const FeatureIndex&)>& f
     }
     if (!s.index->update(db))
         return false;
-    saveLocked(s, false);
+    saveLocked(database, s, false);
     f(*s.index);
     return true;
 }
 
-void FeatureIndex::saveCurrent()
+void FeatureIndex::saveCurrent(const IndexDatabase& database)
 {
-    SharedIndex& s = shared();
+    FeatureIndexCache& s = cacheOf(database);
     QMutexLocker locker(&s.mutex);
-    if (s.index && s.generation == IndexDatabase::generation())
-        saveLocked(s, true);
+    if (s.index && s.generation == database.generation())
+        saveLocked(database, s, true);
 }
 
 void FeatureIndex::setKernel(DistanceKernel kernel)

@@ -15,6 +15,8 @@
 
 namespace veldra {
 
+class IndexDatabase;
+
 // The values the three searches read, for every indexed picture, held in
 // memory: the 216 colour weights as bytes in rows for the distance kernels,
 // size, noise, temperature and thumbnail name. Rows are kept in the order the
@@ -65,12 +67,13 @@ public:
     // prefix + thumbnail name for each row.
     SearchResult paths(const std::vector<std::uint32_t>& rows, const QString& prefix) const;
 
-    // Runs f on the index of the current database, brought up to date first
+    // Runs f on the feature index of the database, brought up to date first
     // (from the feature file beside the database when this process has none
     // yet). False, without running f, when the index is not usable.
-    static bool withCurrent(const std::function<void(const FeatureIndex&)>& f);
-    // Writes the current index's file when it changed since it was written.
-    static void saveCurrent();
+    static bool withCurrent(
+        const IndexDatabase& database, const std::function<void(const FeatureIndex&)>& f);
+    // Writes the database's feature file when its index changed since then.
+    static void saveCurrent(const IndexDatabase& database);
     // The kernel the searches use; Automatic unless a test forces one.
     static void setKernel(DistanceKernel kernel);
     static DistanceKernel kernel();

@@ -3,7 +3,6 @@
 #include "featureindex.h"
 
 #include "features/colorbins.h"
-#include "shell/config.h"
 #include "store/folderpath.h"
 #include "store/indexdatabase.h"
 
@@ -26,15 +25,15 @@ QString tieBreak(const QSqlDatabase& db, const QString& idColumn)
 
 // Thumbnail paths from the first column of the rows, stopping at the first
 // row whose second column is 0 when stopAtZero is set.
-QString thumbnailPrefix()
+QString thumbnailPrefix(const IndexDatabase& index)
 {
-    return Config::instance()->dataPath() + QLatin1Char('/');
+    return index.dataPath() + QLatin1Char('/');
 }
 
-SearchResult thumbnails(QSqlQuery& query, bool stopAtZero = false)
+SearchResult thumbnails(const IndexDatabase& index, QSqlQuery& query, bool stopAtZero = false)
 {
     SearchResult result;
-    const QString dataPath = thumbnailPrefix();
+    const QString dataPath = thumbnailPrefix(index);
     while (query.next()) {
         if (stopAtZero && query.value(1).toInt() == 0)
             break;
@@ -53,9 +52,9 @@ QMap<int, int> binCounts(const QVector<QColor>& colors)
 
 } // namespace
 
-SearchResult similaritySearch(const QString& samplePath)
+SearchResult similaritySearch(const IndexDatabase& index, const QString& samplePath)
 {
-    QSqlDatabase db = IndexDatabase::connection();
+    QSqlDatabase db = index.connection();
     const QFileInfo sample(samplePath);
     QSqlQuery query(db);
     query.prepare(QStringLiteral(
@@ -69,39 +68,50 @@ SearchResult similaritySearch(const QString& samplePath)
     const int sampleId = query.value(0).toInt();
     query.finish();
     SearchResult result;
-    if (FeatureIndex::withCurrent([&](const FeatureIndex& index) {
-            result
-                = index.paths(index.similar(sampleId, FeatureIndex::kernel()), thumbnailPrefix());
+    if (FeatureIndex::withCurrent(index, [&](const FeatureIndex& features) {
+            result = features.paths(
+                features.similar(sampleId, FeatureIndex::kernel()), thumbnailPrefix(index));
         }))
         return result;
-    return similaritySearchBySql(samplePath);
+    return similaritySearchBySql(index, samplePath);
 }
 
-SearchResult colorSearch(const QVector<QColor>& colors)
+SearchResult similaritySearch(const IndexDatabase& index, const QUrl& sample)
+{
+    if (sample.isEmpty() && !sample.isValid())
+        return {};
+    const QString text = sample.toString();
+    if (text.startsWith(QLatin1String("http")) || text.startsWith(QLatin1String("ftp")))
+        return {};
+    return similaritySearch(index, sample.isLocalFile() ? sample.toLocalFile() : text);
+}
+
+SearchResult colorSearch(const IndexDatabase& index, const QVector<QColor>& colors)
 {
     if (colors.isEmpty())
         return {};
     SearchResult result;
-    if (FeatureIndex::withCurrent([&](const FeatureIndex& index) {
-            result = index.paths(index.color(binCounts(colors)), thumbnailPrefix());
+    if (FeatureIndex::withCurrent(index, [&](const FeatureIndex& features) {
+            result = features.paths(features.color(binCounts(colors)), thumbnailPrefix(index));
         }))
         return result;
-    return colorSearchBySql(colors);
+    return colorSearchBySql(index, colors);
 }
 
-SearchResult moodSearch(int temperature, int noise, int balance)
+SearchResult moodSearch(const IndexDatabase& index, int temperature, int noise, int balance)
 {
     SearchResult result;
-    if (FeatureIndex::withCurrent([&](const FeatureIndex& index) {
-            result = index.paths(index.mood(temperature, noise, balance), thumbnailPrefix());
+    if (FeatureIndex::withCurrent(index, [&](const FeatureIndex& features) {
+            result = features.paths(
+                features.mood(temperature, noise, balance), thumbnailPrefix(index));
         }))
         return result;
-    return moodSearchBySql(temperature, noise, balance);
+    return moodSearchBySql(index, temperature, noise, balance);
 }
 
-SearchResult similaritySearchBySql(const QString& samplePath)
+SearchResult similaritySearchBySql(const IndexDatabase& index, const QString& samplePath)
 {
-    QSqlDatabase db = IndexDatabase::connection();
+    QSqlDatabase db = index.connection();
     const QFileInfo sample(samplePath);
     const QVector<int>& bins = colorBinKeys();
 
@@ -136,10 +146,10 @@ SearchResult similaritySearchBySql(const QString& samplePath)
     query.bindValue(0, sampleId);
     if (!query.exec())
         return {};
-    return thumbnails(query);
+    return thumbnails(index, query);
 }
 
-SearchResult colorSearchBySql(const QVector<QColor>& colors)
+SearchResult colorSearchBySql(const IndexDatabase& index, const QVector<QColor>& colors)
 {
     if (colors.isEmpty())
         return {};
@@ -148,7 +158,7 @@ SearchResult colorSearchBySql(const QVector<QColor>& colors)
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         terms << QStringLiteral("colors.c_%1 * %2").arg(it.key()).arg(it.value());
 
-    QSqlDatabase db = IndexDatabase::connection();
+    QSqlDatabase db = index.connection();
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("select images.timg, %1 from images join colors on images.id "
@@ -156,12 +166,12 @@ SearchResult colorSearchBySql(const QVector<QColor>& colors)
                         .arg(terms.join(QStringLiteral(" + ")))
             + tieBreak(db, QStringLiteral("images.id"))))
         return {};
-    return thumbnails(query, true);
+    return thumbnails(index, query, true);
 }
 
-SearchResult moodSearchBySql(int temperature, int noise, int balance)
+SearchResult moodSearchBySql(const IndexDatabase& index, int temperature, int noise, int balance)
 {
-    QSqlDatabase db = IndexDatabase::connection();
+    QSqlDatabase db = index.connection();
     QSqlQuery query(db);
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("select timg, abs( rgn - ? ) * ? + abs( temperature - ? ) * ? "
@@ -173,7 +183,7 @@ SearchResult moodSearchBySql(int temperature, int noise, int balance)
     query.bindValue(3, 100 - balance);
     if (!query.exec())
         return {};
-    return thumbnails(query);
+    return thumbnails(index, query);
 }
 
 } // namespace veldra

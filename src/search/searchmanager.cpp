@@ -1,6 +1,6 @@
 #include "searchmanager.h"
 
-#include "shell/lumerax.h"
+#include "imagesearch.h"
 
 #include <QDir>
 #include <QFutureWatcher>
@@ -9,8 +9,9 @@
 
 namespace veldra {
 
-SearchManager::SearchManager(QObject* parent)
+SearchManager::SearchManager(const IndexDatabase& index, QObject* parent)
     : QObject(parent)
+    , m_index(index)
     , m_watcher(new QFutureWatcher<SearchResult>(this))
 {
     connect(
@@ -31,31 +32,34 @@ void SearchManager::watch(SearchKind kind, const QFuture<SearchResult>& future)
     m_watcher->setFuture(future);
 }
 
-void SearchManager::searchSimilar(const QString& _fileName)
+void SearchManager::searchSimilar(const QString& fileName)
 {
     if (m_watcher->isRunning())
         m_watcher->cancel();
     // A path becomes a file URL, which keeps "%", "#" and "?" in file names.
     const QUrl sample
-        = QDir::isAbsolutePath(_fileName) ? QUrl::fromLocalFile(_fileName) : QUrl(_fileName);
-    watch(
-        SimilarSearch, QtConcurrent::run(&Lumerax::findSimilarImages, Lumerax::instance(), sample));
+        = QDir::isAbsolutePath(fileName) ? QUrl::fromLocalFile(fileName) : QUrl(fileName);
+    const IndexDatabase* index = &m_index;
+    watch(SimilarSearch,
+        QtConcurrent::run([index, sample] { return similaritySearch(*index, sample); }));
 }
 
-void SearchManager::searchColor(const QVector<QColor>& _colors)
+void SearchManager::searchColor(const QVector<QColor>& colors)
 {
     if (m_watcher->isRunning())
         m_watcher->cancel();
-    watch(ColorSearch, QtConcurrent::run(&Lumerax::findColorImages, Lumerax::instance(), _colors));
+    const IndexDatabase* index = &m_index;
+    watch(ColorSearch, QtConcurrent::run([index, colors] { return colorSearch(*index, colors); }));
 }
 
-void SearchManager::searchMood(int _temperature, int _noise, int _balance)
+void SearchManager::searchMood(int temperature, int noise, int balance)
 {
     if (m_watcher->isRunning())
         m_watcher->cancel();
-    watch(MoodSearch,
-        QtConcurrent::run(
-            &Lumerax::findMoodImages, Lumerax::instance(), _temperature, _noise, _balance));
+    const IndexDatabase* index = &m_index;
+    watch(MoodSearch, QtConcurrent::run([index, temperature, noise, balance] {
+        return moodSearch(*index, temperature, noise, balance);
+    }));
 }
 
 void SearchManager::searchFinished()

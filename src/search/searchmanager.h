@@ -11,6 +11,8 @@ template <typename T> class QFutureWatcher;
 
 namespace veldra {
 
+class IndexDatabase;
+
 // Runs one search at a time on the thread pool and hands back its result as
 // the signal of its kind. A new request replaces the watched one: only the
 // latest request's result is delivered.
@@ -19,19 +21,20 @@ class SearchManager : public QObject
     Q_OBJECT
 
 public:
-    explicit SearchManager(QObject* parent = nullptr);
+    // The index must outlive the manager.
+    explicit SearchManager(const IndexDatabase& index, QObject* parent = nullptr);
     // Waits for a running search.
     ~SearchManager() override;
 
 Q_SIGNALS:
-    void similarFinished(const QVector<QString>& _result);
-    void colorFinished(const QVector<QString>& _result);
-    void moodFinished(const QVector<QString>& _result);
+    void similarFinished(const QVector<QString>& result);
+    void colorFinished(const QVector<QString>& result);
+    void moodFinished(const QVector<QString>& result);
 
 public Q_SLOTS:
-    void searchSimilar(const QString& _fileName);
-    void searchColor(const QVector<QColor>& _colors);
-    void searchMood(int _temperature, int _noise, int _balance);
+    void searchSimilar(const QString& fileName);
+    void searchColor(const QVector<QColor>& colors);
+    void searchMood(int temperature, int noise, int balance);
 
 private Q_SLOTS:
     void searchFinished();
@@ -40,6 +43,7 @@ private:
     enum SearchKind { NoSearch = 0, SimilarSearch = 1, ColorSearch = 2, MoodSearch = 3 };
     void watch(SearchKind kind, const QFuture<SearchResult>& future);
 
+    const IndexDatabase& m_index;
     QFutureWatcher<SearchResult>* m_watcher = nullptr;
     int m_searchKind = NoSearch;
 };

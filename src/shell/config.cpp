@@ -52,9 +52,43 @@ QString Config::chooseDataPath(
 
 QString Config::dataPath() const
 {
-    return chooseDataPath(qEnvironmentVariable("LUMERAX_DATA_DIR"),
-        QCoreApplication::applicationDirPath(),
-        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    QMutexLocker locker(&m_mutex);
+    if (m_dataPath.isEmpty())
+        m_dataPath = chooseDataPath(qEnvironmentVariable("LUMERAX_DATA_DIR"),
+            QCoreApplication::applicationDirPath(),
+            QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    return m_dataPath;
+}
+
+void Config::setDataPath(const QString& path)
+{
+    const QString chosen = chooseDataPath(path, QString(), QString());
+    QMutexLocker locker(&m_mutex);
+    m_dataPath = chosen;
+}
+
+LibrarySettings Config::librarySettings() const
+{
+    QSettings settings(dataPath() + QLatin1String("/config.ini"), QSettings::IniFormat);
+    LibrarySettings library;
+    library.dataPath = dataPath();
+    settings.beginGroup(QLatin1String(settingsGroup));
+    library.thumbnails = settings.value(QStringLiteral("Thumbnails"), false).toBool();
+    library.thumbnailSize
+        = settings.value(QStringLiteral("ThumbnailSize"), defaultThumbnailSize).toInt();
+    settings.endGroup();
+    settings.beginGroup(QLatin1String(databaseGroup));
+    library.engine = settings.value(QStringLiteral("Engine"), library.engine).toString();
+    library.databaseName
+        = settings.value(QStringLiteral("Database"), library.databaseName).toString();
+    ServerSettings& server = library.server;
+    server.host = settings.value(QStringLiteral("Host"), server.host).toString();
+    server.userName = settings.value(QStringLiteral("Username"), server.userName).toString();
+    server.password = settings.value(QStringLiteral("Password"), server.password).toString();
+    server.port = settings.value(QStringLiteral("Port"), server.port).toInt();
+    server.socket = settings.value(QStringLiteral("Socket")).toString();
+    settings.endGroup();
+    return library;
 }
 
 QVariant Config::value(const QString& group, const QString& key, const QVariant& defaultValue) const

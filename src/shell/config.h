@@ -1,5 +1,8 @@
 #pragma once
 
+#include "base/librarysettings.h"
+
+#include <QMutex>
 #include <QString>
 #include <QVariant>
 
@@ -14,16 +17,27 @@ inline constexpr auto organizationDomain = "lumerax.org";
 
 void setApplicationIdentity();
 
-// The settings file "config.ini" in the data directory. Stateless: every call
-// opens the file anew, so values written by another thread or process are seen.
+// Qt global colour number of the thumbnail views' background (2 black, 3 white)
+// until the user picks one.
+inline constexpr int defaultBackgroundColor = 2;
+
+// The settings file "config.ini" in the data directory. Every call opens the
+// file anew, so values written by another thread or process are seen; only
+// the data directory is chosen once.
 class Config
 {
 public:
     static Config* instance();
 
-    // The data directory (settings file, index database, thumbnails). Computed
-    // and created on every call; never cached.
+    // The data directory (settings file, index database, thumbnails), chosen
+    // and created on first use.
     QString dataPath() const;
+    // Uses another data directory from now on (created when missing), as
+    // the command line's --data-dir asks.
+    void setDataPath(const QString& path);
+
+    // The index settings as the settings file holds them, in this data directory.
+    LibrarySettings librarySettings() const;
 
     QVariant value(
         const QString& group, const QString& key, const QVariant& defaultValue = QVariant()) const;
@@ -37,6 +51,9 @@ public:
 
 private:
     Config() = default;
+
+    mutable QMutex m_mutex;
+    mutable QString m_dataPath;
 };
 
 } // namespace veldra

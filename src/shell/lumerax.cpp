@@ -1,15 +1,7 @@
 #include "lumerax.h"
 
 #include "config.h"
-#include "indexing/indexer.h"
-#include "search/imagesearch.h"
-#include "store/imagerecords.h"
-#include "store/indexdatabase.h"
-
-#include <QFutureWatcher>
-#include <QThreadPool>
-#include <QUrl>
-#include <QtConcurrent>
+#include "library/library.h"
 
 #include <algorithm>
 
@@ -19,9 +11,9 @@ namespace {
 
 Lumerax* s_instance = nullptr;
 
-const QString lumeraxGroup = QStringLiteral("Lumerax");
-const QString databaseGroup = QStringLiteral("Database");
-const QString defaultDatabase = QStringLiteral("lumerax");
+const QString lumeraxGroup = QLatin1String(settingsGroup);
+const QString databaseSettingsGroup = QLatin1String(databaseGroup);
+const QString databaseKey = QStringLiteral("Database");
 
 } // namespace
 
@@ -34,24 +26,16 @@ Lumerax* Lumerax::instance()
 
 Lumerax::Lumerax(QObject* parent)
     : QObject(parent)
-    , m_watcher(new QFutureWatcher<int>(this))
-    , m_indexingPool(new QThreadPool(this))
+    , m_library(std::make_unique<Library>(
+          Config::instance()->librarySettings(), static_cast<IndexingObserver*>(this)))
 {
     s_instance = this;
-    connect(m_watcher, &QFutureWatcher<int>::finished, this, &Lumerax::analyzeFinished);
-    connect(m_watcher, &QFutureWatcher<int>::progressRangeChanged, this,
-        &Lumerax::progressRangeChanged);
-    connect(m_watcher, &QFutureWatcher<int>::progressValueChanged, this,
-        &Lumerax::progressValueChanged);
 }
 
 Lumerax::~Lumerax()
 {
-    if (m_watcher->isRunning()) {
-        m_watcher->cancel();
-        m_watcher->waitForFinished();
-    }
-    m_indexingPool->waitForDone();
+    // The library waits for the files in flight before it goes.
+    m_library.reset();
     if (s_instance == this)
         s_instance = nullptr;
 }
@@ -62,12 +46,14 @@ QVariant Lumerax::setting(int id) const
     switch (id) {
     case ThumbnailSizeSetting:
         if (config->value(lumeraxGroup, QStringLiteral("Thumbnails"), false).toBool())
-            return config->value(lumeraxGroup, QStringLiteral("ThumbnailSize"), 250);
+            return config->value(
+                lumeraxGroup, QStringLiteral("ThumbnailSize"), defaultThumbnailSize);
         return QVariant();
     case SimilaritySetting:
         return config->value(lumeraxGroup, QStringLiteral("Similarity"), 0);
     case DatabaseSetting:
-        return config->value(databaseGroup, QStringLiteral("Database"), defaultDatabase);
+        return config->value(
+            databaseSettingsGroup, databaseKey, QString::fromLatin1(defaultDatabase));
     default:
         return QVariant();
     }
@@ -76,8 +62,8 @@ QVariant Lumerax::setting(int id) const
 void Lumerax::setSetting(int id, const QVariant& value)
 {
     Config* config = Config::instance();
-    const QString database
-        = config->value(databaseGroup, QStringLiteral("Database"), defaultDatabase).toString();
+    const QString fallback = QString::fromLatin1(defaultDatabase);
+    const QString database = config->value(databaseSettingsGroup, databaseKey, fallback).toString();
     switch (id) {
     case ThumbnailSizeSetting:
         config->setValue(lumeraxGroup, QStringLiteral("Thumbnails"), true);
@@ -89,14 +75,14 @@ void Lumerax::setSetting(int id, const QVariant& value)
     case DatabaseSetting:
         if (value.toString() == database)
             break;
-        config->setValue(databaseGroup, QStringLiteral("Database"), value);
+        config->setValue(databaseSettingsGroup, databaseKey, value);
         openDatabase();
         break;
     default:
         config->setValue(lumeraxGroup, QStringLiteral("Thumbnails"), false);
         config->setValue(lumeraxGroup, QStringLiteral("Similarity"), 0);
-        if (database != defaultDatabase) {
-            config->setValue(databaseGroup, QStringLiteral("Database"), defaultDatabase);
+        if (database != fallback) {
+            config->setValue(databaseSettingsGroup, databaseKey, fallback);
             openDatabase();
         }
         break;
@@ -105,105 +91,70 @@ void Lumerax::setSetting(int id, const QVariant& value)
 
 void Lumerax::openDatabase()
 {
-    if (IndexDatabase::open())
-        recoverInterruptedIndexing();
-}
-
-void Lumerax::createSchema()
-{
-    QSqlDatabase db = IndexDatabase::connection();
-    IndexDatabase::createSchema(db);
+    m_library->setSettings(Config::instance()->librarySettings());
+    m_library->open();
 }
 
 void Lumerax::analyze(const QStringList& files)
 {
-    if (m_batchRunning) {
-        m_pendingBatches.append(files);
-        return;
-    }
-    m_batchRunning = true;
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    m_cancelled = cancelled;
-    m_watcher->setFuture(
-        QtConcurrent::mapped(m_indexingPool, files, [cancelled](const QString& file) {
-            return cancelled->load() ? int(NotIndexed) : indexImage(file);
-        }));
-    Q_EMIT indexStarted();
+    // Thumbnail settings written since the last batch apply to this one.
+    m_library->setSettings(Config::instance()->librarySettings());
+    m_library->index(files);
 }
 
 void Lumerax::cancelIndexing()
 {
-    m_pendingBatches.clear();
-    if (m_cancelled)
-        m_cancelled->store(true);
+    m_library->cancelIndexing();
 }
 
 bool Lumerax::isIndexing() const
 {
-    return m_batchRunning;
-}
-
-void Lumerax::setIndexingJobs(int jobs)
-{
-    m_indexingPool->setMaxThreadCount(std::max(jobs, 1));
-}
-
-int Lumerax::indexingJobs() const
-{
-    return m_indexingPool->maxThreadCount();
+    return m_library->isIndexing();
 }
 
 QFuture<int> Lumerax::indexingFuture() const
 {
-    return m_watcher->future();
+    return m_library->indexingFuture();
 }
 
-void Lumerax::analyzeFinished()
+void Lumerax::indexingStarted(const QStringList&)
 {
-    m_batchRunning = false;
+    Q_EMIT indexStarted();
+}
+
+void Lumerax::progressRange(int minimum, int maximum)
+{
+    Q_EMIT progressRangeChanged(minimum, maximum);
+}
+
+void Lumerax::progress(int done)
+{
+    Q_EMIT progressValueChanged(done);
+}
+
+void Lumerax::indexingFinished()
+{
     Q_EMIT indexFinished();
-    if (!m_pendingBatches.isEmpty())
-        analyze(m_pendingBatches.takeFirst());
 }
 
 QMap<QString, QStringList> Lumerax::listAll() const
 {
-    return veldra::listAll();
+    return m_library->listAll();
 }
 
 QString Lumerax::sourceImagePath(const QString& thumbnail) const
 {
-    return veldra::sourceImagePath(thumbnail);
+    return m_library->sourceImagePath(thumbnail);
 }
 
 QStringList Lumerax::moveImages(const QString& folder, int position, const QStringList& thumbnails)
 {
-    return veldra::moveImages(folder, position, thumbnails);
+    return m_library->moveImages(folder, position, thumbnails);
 }
 
 QStringList Lumerax::removeImages(const QStringList& thumbnails)
 {
-    return veldra::removeImages(thumbnails);
-}
-
-SearchResult Lumerax::findSimilarImages(const QUrl& sample)
-{
-    if (sample.isEmpty() && !sample.isValid())
-        return {};
-    const QString text = sample.toString();
-    if (text.startsWith(QLatin1String("http")) || text.startsWith(QLatin1String("ftp")))
-        return {};
-    return similaritySearch(sample.isLocalFile() ? sample.toLocalFile() : text);
-}
-
-SearchResult Lumerax::findColorImages(QVector<QColor> colors)
-{
-    return colorSearch(colors);
-}
-
-SearchResult Lumerax::findMoodImages(int temperature, int noise, int balance)
-{
-    return moodSearch(temperature, noise, balance);
+    return m_library->removeImages(thumbnails);
 }
 
 } // namespace veldra

@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <memory>
+
 namespace veldra {
 
 QStringList contentHashStatements(bool server)
@@ -50,9 +52,9 @@ bool storeContentHash(QSqlDatabase& db, int id, const QByteArray& hash)
     return query.exec();
 }
 
-QList<HashedImage> contentHashes()
+QList<HashedImage> contentHashes(const IndexDatabase& index)
 {
-    QSqlDatabase db = IndexDatabase::connection();
+    QSqlDatabase db = index.connection();
     QList<HashedImage> images;
     {
         QSqlQuery query(db);
@@ -76,6 +78,7 @@ QList<HashedImage> contentHashes()
     // Older indexes: hash what is missing, in one transaction per batch so
     // a long first run keeps what it has done.
     constexpr int batch = 200;
+    std::unique_ptr<Transaction> transaction;
     int pending = 0;
     for (HashedImage& image : images) {
         if (!image.hash.isEmpty())
@@ -84,15 +87,15 @@ QList<HashedImage> contentHashes()
         if (image.hash.isEmpty())
             continue;
         if (pending == 0)
-            IndexDatabase::beginTransaction(db);
+            transaction = std::make_unique<Transaction>(db);
         storeContentHash(db, image.id, image.hash);
         if (++pending == batch) {
-            IndexDatabase::commit(db);
+            transaction->commit();
             pending = 0;
         }
     }
-    if (pending > 0)
-        IndexDatabase::commit(db);
+    if (transaction)
+        transaction->commit();
     return images;
 }
 

@@ -8,6 +8,8 @@
 
 namespace veldra {
 
+class IndexDatabase;
+
 // Content hashes of the indexed source pictures, in table imagehashes (one
 // row per image id), for finding byte-identical copies.
 
@@ -30,6 +32,6 @@ struct HashedImage
 
 // Every indexed picture with its hash; pictures indexed before hashes were
 // kept get theirs computed and stored first.
-QList<HashedImage> contentHashes();
+QList<HashedImage> contentHashes(const IndexDatabase& index);
 
 } // namespace veldra

@@ -1,12 +1,11 @@
 #include "imagerecords.h"
 
+#include "base/thumbnailname.h"
 #include "contenthashes.h"
 #include "features/colorbins.h"
 #include "features/featurevector.h"
 #include "folderpath.h"
 #include "indexdatabase.h"
-#include "indexing/thumbnail.h"
-#include "shell/config.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -37,9 +36,9 @@ int folderIdOfStoredPath(QSqlDatabase& db, const QString& stored)
 
 } // namespace
 
-bool insertImage(FeatureVector record)
+bool insertImage(const IndexDatabase& index, const FeatureVector& record)
 {
-    QSqlDatabase db = IndexDatabase::connection();
+    QSqlDatabase db = index.connection();
     const QFileInfo file(record.fileName);
     const QString folderPath = storedFolderPath(file.absolutePath());
 
@@ -102,9 +101,9 @@ bool insertImage(FeatureVector record)
     return ok;
 }
 
-bool isNewImage(const QString& path)
+bool isNewImage(const IndexDatabase& index, const QString& path)
 {
-    QSqlDatabase db = IndexDatabase::connection();
+    QSqlDatabase db = index.connection();
     const QFileInfo file(path);
     const int fid = folderIdOfStoredPath(db, storedFolderPath(file.absolutePath()));
     if (fid == 0)
@@ -117,9 +116,9 @@ bool isNewImage(const QString& path)
     return !selectValue(query).isValid();
 }
 
-QString sourceImagePath(const QString& thumbnail)
+QString sourceImagePath(const IndexDatabase& index, const QString& thumbnail)
 {
-    QSqlQuery query(IndexDatabase::connection());
+    QSqlQuery query(index.connection());
     query.prepare(QStringLiteral("SELECT images.img, folder.path FROM images JOIN folder ON "
                                  "images.fid = folder.id WHERE timg = ?"));
     query.bindValue(0, thumbnail);
@@ -130,51 +129,53 @@ QString sourceImagePath(const QString& thumbnail)
     return folder + separator + query.value(0).toString();
 }
 
-QMap<QString, QStringList> listAll()
+QMap<QString, QStringList> listAll(const IndexDatabase& index)
 {
-    QMap<QString, QStringList> index;
-    QSqlQuery query(IndexDatabase::connection());
+    QMap<QString, QStringList> folders;
+    QSqlQuery query(index.connection());
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("SELECT images.timg, folder.path FROM images JOIN folder ON "
                                    "images.fid = folder.id ORDER BY folder.path, images.sequence")))
-        return index;
-    const QString dataPath = Config::instance()->dataPath() + QLatin1Char('/');
+        return folders;
+    const QString dataPath = index.dataPath() + QLatin1Char('/');
     QString storedFolder;
     QStringList* thumbnails = nullptr;
     while (query.next()) {
         const QString folder = query.value(1).toString();
         if (!thumbnails || folder != storedFolder) {
             storedFolder = folder;
-            thumbnails = &index[absoluteFolderPath(folder)];
+            thumbnails = &folders[absoluteFolderPath(folder)];
         }
         thumbnails->append(dataPath + query.value(0).toString());
     }
-    return index;
+    return folders;
 }
 
-int folderId(const QString& absoluteFolder)
+int folderId(const IndexDatabase& index, const QString& absoluteFolder)
 {
-    QSqlDatabase db = IndexDatabase::connection();
+    QSqlDatabase db = index.connection();
     return folderIdOfStoredPath(db, storedFolderPath(absoluteFolder));
 }
 
-QStringList moveImages(const QString& folder, int position, const QStringList& thumbnails)
+QStringList moveImages(
+    const IndexDatabase& index, const QString& folder, int position, const QStringList& thumbnails)
 {
-    const int fid = folderId(folder);
+    const int fid = folderId(index, folder);
     if (fid == 0)
         return {};
 
-    QSqlQuery query(IndexDatabase::connection());
+    QSqlQuery query(index.connection());
     query.prepare(QStringLiteral("SELECT id FROM images WHERE timg = ?"));
     QList<int> ids;
     QStringList moved;
+    QList<std::pair<QString, QString>> renamed; // destination, source
     for (const QString& thumbnail : thumbnails) {
         const QString name = QFileInfo(thumbnail).fileName();
         query.bindValue(0, name);
         const QVariant id = selectValue(query);
         if (!id.isValid())
             continue;
-        const QString source = sourceImagePath(name);
+        const QString source = sourceImagePath(index, name);
         const QString destination = folder + QLatin1Char('/') + QFileInfo(source).fileName();
         // Never overwrites: a taken destination or a vanished source keeps
         // the picture, and its row, where they were.
@@ -182,19 +183,28 @@ QStringList moveImages(const QString& folder, int position, const QStringList& t
                                                    : QFile::rename(source, destination);
         if (!arrived)
             continue;
+        if (source != destination)
+            renamed.append({ destination, source });
         ids << id.toInt();
         moved << thumbnail;
     }
-    moveImageRows(fid, position, ids);
+    if (!moveImageRows(index, fid, position, ids)) {
+        // The rows stayed where they were, so the files go back to them.
+        for (const auto& [destination, source] : std::as_const(renamed))
+            QFile::rename(destination, source);
+        return {};
+    }
     return moved;
 }
 
-void moveImageRows(int fid, int position, const QList<int>& ids)
+bool moveImageRows(const IndexDatabase& index, int fid, int position, const QList<int>& ids)
 {
     if (ids.isEmpty())
-        return;
-    QSqlDatabase db = IndexDatabase::connection();
-    const bool transaction = IndexDatabase::beginTransaction(db);
+        return true;
+    QSqlDatabase db = index.connection();
+    Transaction transaction(db);
+    if (!transaction.active())
+        return false;
 
     QStringList idTexts;
     for (int id : ids)
@@ -266,16 +276,17 @@ void moveImageRows(int fid, int position, const QList<int>& ids)
         remaining.finish();
     }
 
-    if (transaction)
-        IndexDatabase::commit(db);
+    return transaction.commit();
 }
 
-QStringList removeImages(const QStringList& thumbnails)
+QStringList removeImages(const IndexDatabase& index, const QStringList& thumbnails)
 {
-    QSqlDatabase db = IndexDatabase::connection();
+    QSqlDatabase db = index.connection();
     if (!db.isOpen())
         return {};
-    const bool transaction = IndexDatabase::beginTransaction(db);
+    Transaction transaction(db);
+    if (!transaction.active())
+        return {};
     // SQLite closes the gap in the folder's sequence with a trigger; a server
     // trigger may not update its own table, so the gap is closed here.
     const bool closeGapHere = IndexDatabase::isServer(db);
@@ -338,19 +349,12 @@ QStringList removeImages(const QStringList& thumbnails)
         remaining.finish();
     }
 
-    if (transaction) {
-        if (ok) {
-            ok = IndexDatabase::commit(db);
-        } else {
-            IndexDatabase::rollback(db);
-        }
-    }
-    if (!ok)
+    if (!ok || !transaction.commit())
         return {};
 
     // Only files of the data directory named by an index row are deleted:
     // never anything a caller's path points at elsewhere.
-    const QString dataPath = Config::instance()->dataPath() + QLatin1Char('/');
+    const QString dataPath = index.dataPath() + QLatin1Char('/');
     for (const QString& name : std::as_const(names))
         QFile::remove(dataPath + name);
     return removed;

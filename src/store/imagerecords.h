@@ -8,6 +8,7 @@
 namespace veldra {
 
 class FeatureVector;
+class IndexDatabase;
 
 // One row of table folder.
 struct FolderRecord
@@ -32,41 +33,43 @@ struct ImageRecord
     int sequence = 0; // position in the folder, 0 .. n - 1
 };
 
-// Every function here works on the index connection of the calling thread.
+// Every function here works on the given index's connection of the calling
+// thread.
 
 // Stores the folder (if new), the image at the end of its folder and its
 // colour row. The caller owns the transaction. False when a statement failed.
-bool insertImage(FeatureVector record);
+bool insertImage(const IndexDatabase& index, const FeatureVector& record);
 
 // True when no picture of that file name (exact case) is stored for its folder.
-bool isNewImage(const QString& path);
+bool isNewImage(const IndexDatabase& index, const QString& path);
 
 // The source picture of a thumbnail file name; the application directory
 // followed by "/" when the thumbnail is not in the index.
-QString sourceImagePath(const QString& thumbnail);
+QString sourceImagePath(const IndexDatabase& index, const QString& thumbnail);
 
 // The whole index: absolute folder path -> full thumbnail paths in folder order.
-QMap<QString, QStringList> listAll();
+QMap<QString, QStringList> listAll(const IndexDatabase& index);
 
 // Id of the folder row of an absolute folder path, 0 when there is none.
-int folderId(const QString& absoluteFolder);
+int folderId(const IndexDatabase& index, const QString& absoluteFolder);
 
 // Moves the pictures of the given thumbnails into a folder of the index, the
 // files first: a row follows only when its file is at the destination
 // afterwards. Returns the thumbnails that moved. Nothing moves into a folder
 // that is not in the index.
-QStringList moveImages(const QString& folder, int position, const QStringList& thumbnails);
+QStringList moveImages(
+    const IndexDatabase& index, const QString& folder, int position, const QStringList& thumbnails);
 
 // Puts the images with these ids at position (clamped to the folder's end) of
 // folder fid, in order, keeping every folder's sequence contiguous, and drops
-// folders left empty.
-void moveImageRows(int fid, int position, const QList<int>& ids);
+// folders left empty. False when the rows could not be committed.
+bool moveImageRows(const IndexDatabase& index, int fid, int position, const QList<int>& ids);
 
 // Takes the pictures of the given thumbnails out of the index: their rows,
 // colour rows and thumbnail files go, the source pictures stay untouched.
 // Every folder's sequence stays contiguous and folders left empty are
 // dropped. Returns the thumbnails that were removed; unknown ones are passed
 // over.
-QStringList removeImages(const QStringList& thumbnails);
+QStringList removeImages(const IndexDatabase& index, const QStringList& thumbnails);
 
 } // namespace veldra

@@ -3,24 +3,25 @@
 #include "contenthashes.h"
 
 #include "features/colorbins.h"
-#include "shell/config.h"
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
+#include <QDir>
 #include <QMutex>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QThreadStorage>
 #include <QUuid>
 
-namespace veldra {
+#include <map>
 
-const QString IndexDatabase::connectionName = QStringLiteral("xaremul");
+namespace veldra {
 
 namespace {
 
-// How the index was opened the last time, so that every thread can open an
+// How an index was opened the last time, so that every thread can open an
 // equal connection of its own.
 struct ConnectionSettings
 {
@@ -31,13 +32,11 @@ struct ConnectionSettings
     int port = -1;
     QString userName;
     QString password;
+    QString dataPath;
     QThread* ownerThread = nullptr;
     int generation = 0;
     QString sidecarBase;
 };
-
-QMutex settingsMutex;
-ConnectionSettings currentSettings;
 
 // Waiting for another writer is the normal case while several threads or
 // processes index at once; a statement only fails after this long.
@@ -70,7 +69,7 @@ bool openServer(QSqlDatabase& db, const ConnectionSettings& settings)
     if (db.lastError().nativeErrorCode() != QLatin1String(unknownDatabase))
         return false;
     {
-        const QString name = QStringLiteral("%1-create").arg(IndexDatabase::connectionName);
+        const QString name = db.connectionName() + QStringLiteral("-create");
         {
             QSqlDatabase server = QSqlDatabase::addDatabase(settings.driver, name);
             ConnectionSettings withoutDatabase = settings;
@@ -120,10 +119,72 @@ struct ThreadConnection
     }
 };
 
-QThreadStorage<ThreadConnection*> threadConnections;
+// The connections of one thread, by the id of the index they belong to.
+struct ThreadConnections
+{
+    std::map<quint64, ThreadConnection> byIndex;
+};
+
+QThreadStorage<ThreadConnections*> threadConnections;
 QAtomicInteger<quint64> connectionCounter;
 
+// Names of the connections of the indexes alive: the first one takes the
+// plain name, every other one a numbered name of its own.
+const QString baseConnectionName = QStringLiteral("xaremul");
+QMutex namesMutex;
+QSet<QString> namesInUse;
+
 } // namespace
+
+struct IndexDatabase::State
+{
+    quint64 id = ++connectionCounter;
+    QString connectionName;
+    mutable QMutex mutex;
+    ConnectionSettings current;
+    QMutex cacheMutex;
+    std::unique_ptr<IndexCache> cache;
+};
+
+IndexDatabase::IndexDatabase(const LibrarySettings& settings)
+    : m_state(std::make_shared<State>())
+    , m_settings(settings)
+{
+    QMutexLocker locker(&namesMutex);
+    QString name = baseConnectionName;
+    while (namesInUse.contains(name))
+        name = QStringLiteral("%1-%2").arg(baseConnectionName).arg(++connectionCounter);
+    namesInUse.insert(name);
+    m_state->connectionName = name;
+    m_state->current.dataPath = settings.dataPath;
+}
+
+IndexDatabase::~IndexDatabase()
+{
+    const QString name = m_state->connectionName;
+    if (QSqlDatabase::contains(name)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    if (threadConnections.hasLocalData())
+        threadConnections.localData()->byIndex.erase(m_state->id);
+    QMutexLocker locker(&namesMutex);
+    namesInUse.remove(name);
+}
+
+QString IndexDatabase::connectionName() const
+{
+    return m_state->connectionName;
+}
+
+QString IndexDatabase::dataPath() const
+{
+    QMutexLocker locker(&m_state->mutex);
+    return m_state->current.dataPath;
+}
 
 bool IndexDatabase::isServer(const QSqlDatabase& db)
 {
@@ -273,16 +334,25 @@ QStringList IndexDatabase::changeLogStatements(bool server)
     return statements;
 }
 
-int IndexDatabase::generation()
+int IndexDatabase::generation() const
 {
-    QMutexLocker locker(&settingsMutex);
-    return currentSettings.generation;
+    QMutexLocker locker(&m_state->mutex);
+    return m_state->current.generation;
 }
 
-QString IndexDatabase::sidecarPath(const QString& suffix)
+QString IndexDatabase::sidecarPath(const QString& suffix) const
 {
-    QMutexLocker locker(&settingsMutex);
-    return currentSettings.sidecarBase.isEmpty() ? QString() : currentSettings.sidecarBase + suffix;
+    QMutexLocker locker(&m_state->mutex);
+    const QString& base = m_state->current.sidecarBase;
+    return base.isEmpty() ? QString() : base + suffix;
+}
+
+IndexCache* IndexDatabase::cache(const std::function<std::unique_ptr<IndexCache>()>& make) const
+{
+    QMutexLocker locker(&m_state->cacheMutex);
+    if (!m_state->cache)
+        m_state->cache = make();
+    return m_state->cache.get();
 }
 
 // Raised whenever the statements below change, so that databases made by
@@ -318,16 +388,20 @@ void IndexDatabase::createSchema(QSqlDatabase& db)
 
 bool IndexDatabase::open()
 {
-    Config* config = Config::instance();
-    const QString group = QStringLiteral("Database");
-    const QString engine
-        = config->value(group, QStringLiteral("Engine"), QStringLiteral("QSQLITE")).toString();
-    const QString name
-        = config->value(group, QStringLiteral("Database"), QStringLiteral("lumerax")).toString();
+    return open(m_settings);
+}
+
+bool IndexDatabase::open(const LibrarySettings& library)
+{
+    m_settings = library;
+    const QString& engine = library.engine;
+    const QString& name = library.databaseName;
+    const QString connectionName = m_state->connectionName;
 
     ConnectionSettings settings;
     settings.driver = engine;
     settings.ownerThread = QThread::currentThread();
+    settings.dataPath = library.dataPath;
 
     if (isSqlite(engine)) {
         if (name == QLatin1String(":memory:")) {
@@ -339,35 +413,32 @@ bool IndexDatabase::open()
                                         .arg(++connectionCounter);
             settings.connectOptions = QStringLiteral("QSQLITE_OPEN_URI;");
         } else {
-            settings.databaseName = QStringLiteral("%1/%2.db").arg(config->dataPath(), name);
+            // The data directory may be new; SQLite creates the file, not its folder.
+            QDir().mkpath(library.dataPath);
+            settings.databaseName = QStringLiteral("%1/%2.db").arg(library.dataPath, name);
             settings.sidecarBase = settings.databaseName;
         }
         settings.connectOptions += QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
     } else if (engine == QLatin1String("QMYSQL")) {
         settings.databaseName = name;
-        settings.host
-            = config->value(group, QStringLiteral("Host"), QStringLiteral("localhost")).toString();
-        settings.userName
-            = config->value(group, QStringLiteral("Username"), QStringLiteral("lumerax"))
-                  .toString();
-        settings.password
-            = config->value(group, QStringLiteral("Password"), QStringLiteral("qelvorn"))
-                  .toString();
+        settings.host = library.server.host;
+        settings.userName = library.server.userName;
+        settings.password = library.server.password;
         // Unset, the driver uses the server's default port and socket.
-        settings.port = config->value(group, QStringLiteral("Port"), -1).toInt();
-        const QString socket = config->value(group, QStringLiteral("Socket")).toString();
+        settings.port = library.server.port;
+        const QString& socket = library.server.socket;
         if (!socket.isEmpty())
             settings.connectOptions = QStringLiteral("UNIX_SOCKET=%1").arg(socket);
         QString server = settings.host + QLatin1Char('-')
             + (socket.isEmpty() ? QString::number(settings.port) : socket);
         server.replace(QLatin1Char('/'), QLatin1Char('_'));
-        settings.sidecarBase = QStringLiteral("%1/%2@%3").arg(config->dataPath(), name, server);
+        settings.sidecarBase = QStringLiteral("%1/%2@%3").arg(library.dataPath, name, server);
     }
 
     {
-        QMutexLocker locker(&settingsMutex);
-        settings.generation = currentSettings.generation + 1;
-        currentSettings = settings;
+        QMutexLocker locker(&m_state->mutex);
+        settings.generation = m_state->current.generation + 1;
+        m_state->current = settings;
     }
 
     // Registering again replaces the connection (and the database it used).
@@ -392,24 +463,24 @@ bool IndexDatabase::open()
     return true;
 }
 
-QSqlDatabase IndexDatabase::connection()
+QSqlDatabase IndexDatabase::connection() const
 {
     ConnectionSettings settings;
     {
-        QMutexLocker locker(&settingsMutex);
-        settings = currentSettings;
+        QMutexLocker locker(&m_state->mutex);
+        settings = m_state->current;
     }
     if (settings.ownerThread == nullptr || settings.ownerThread == QThread::currentThread())
-        return QSqlDatabase::database(connectionName, false);
+        return QSqlDatabase::database(m_state->connectionName, false);
 
     if (!threadConnections.hasLocalData())
-        threadConnections.setLocalData(new ThreadConnection);
-    ThreadConnection* local = threadConnections.localData();
+        threadConnections.setLocalData(new ThreadConnections);
+    ThreadConnection* local = &threadConnections.localData()->byIndex[m_state->id];
     if (local->generation == settings.generation && !local->name.isEmpty())
         return QSqlDatabase::database(local->name, false);
 
     local->release();
-    local->name = QStringLiteral("%1-%2").arg(connectionName).arg(++connectionCounter);
+    local->name = QStringLiteral("%1-%2").arg(m_state->connectionName).arg(++connectionCounter);
     local->generation = settings.generation;
     QSqlDatabase db = QSqlDatabase::addDatabase(settings.driver, local->name);
     configure(db, settings);
@@ -463,6 +534,40 @@ bool IndexDatabase::rollback(QSqlDatabase& db)
     const bool rolledBack = db.rollback();
     releaseWriteLock(db);
     return rolledBack;
+}
+
+} // namespace veldra
+
+namespace veldra {
+
+Transaction::Transaction(QSqlDatabase db)
+    : m_db(std::move(db))
+    , m_active(IndexDatabase::beginTransaction(m_db))
+{ }
+
+Transaction::~Transaction()
+{
+    rollback();
+}
+
+bool Transaction::commit()
+{
+    if (!m_active)
+        return false;
+    m_active = false;
+    if (IndexDatabase::commit(m_db))
+        return true;
+    // A failed commit leaves the transaction open on some drivers.
+    IndexDatabase::rollback(m_db);
+    return false;
+}
+
+void Transaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    IndexDatabase::rollback(m_db);
 }
 
 } // namespace veldra

@@ -122,7 +122,7 @@ QList<SimdLevel> availableLevels()
 
 void compareAtLevel(const QImage& image)
 {
-    const FeatureVector features(QStringLiteral("unused"), &image);
+    const FeatureVector features(QStringLiteral("unused"), image);
     QCOMPARE(features.width, image.width());
     QCOMPARE(features.height, image.height());
 
@@ -202,14 +202,10 @@ private Q_SLOTS:
         const QImage image = loadImage(path);
         QVERIFY(!image.isNull());
         compareWithReference(image);
-        // Decoding inside the features gives the same as decoding first.
-        const FeatureVector fromFile(path);
-        const FeatureVector fromImage(path, &image);
-        QCOMPARE(fromFile.width, fromImage.width);
-        QVERIFY(same(fromFile.rgn, fromImage.rgn));
-        QVERIFY(same(fromFile.temperature, fromImage.temperature));
-        QCOMPARE(fromFile.colorWeights, fromImage.colorWeights);
-        QCOMPARE(fromFile.bytes, int(QFileInfo(path).size()));
+        // Of the file itself only its size is read.
+        const FeatureVector features(path, image);
+        QCOMPARE(features.width, image.width());
+        QCOMPARE(features.bytes, int(QFileInfo(path).size()));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "features/edgedetector.h"
 #include "features/featurevector.h"
 #include "features/simdlevel.h"
+#include "indexing/imageloader.h"
 #include "support/exifjpeg.h"
 
 #include <QColor>
@@ -56,7 +57,7 @@ private Q_SLOTS:
     {
         QFETCH(QRgb, color);
         const QImage image = filled(30, 20, color);
-        const FeatureVector features("unused.png", &image);
+        const FeatureVector features("unused.png", image);
         const int key = colorBinKey(color);
         const QMap<int, int> weights = weightMap(features.colorWeights);
         const int expected[6] = { 100, 83, 66, 50, 33, 16 };
@@ -187,12 +188,12 @@ private Q_SLOTS:
     void tinyAndEmptyImages()
     {
         const QImage one = filled(1, 1, qRgb(255, 255, 255));
-        const FeatureVector single("one.png", &one);
+        const FeatureVector single("one.png", one);
         QCOMPARE(single.rgn, 0.0);
         QCOMPARE(weightMap(single.colorWeights).value(555), 100);
 
         const QImage none;
-        const FeatureVector empty("none.png", &none);
+        const FeatureVector empty("none.png", none);
         QCOMPARE(empty.width, 0);
         QVERIFY(empty.colorWeights.isEmpty());
         QVERIFY(std::isnan(empty.rgn));
@@ -207,13 +208,14 @@ private Q_SLOTS:
             = test::jpegWithSegment(filled(40, 20, qRgb(255, 0, 0)), test::orientationSegment(6));
         QVERIFY(test::writeFile(path, bytes));
 
-        const FeatureVector features(path);
+        const FeatureVector features(path, loadImage(path));
         QCOMPARE(features.fileName, path);
         QCOMPARE(features.width, 20);
         QCOMPARE(features.height, 40);
         QCOMPARE(features.bytes, int(bytes.size()));
 
-        const FeatureVector missing(dir.filePath("missing.jpg"));
+        const QString absent = dir.filePath("missing.jpg");
+        const FeatureVector missing(absent, loadImage(absent));
         QCOMPARE(missing.bytes, 0);
         QCOMPARE(missing.width, 0);
     }

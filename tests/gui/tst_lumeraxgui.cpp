@@ -3,6 +3,7 @@
 #include "colorsearchpage.h"
 #include "gui/guitest.h"
 #include "indexpage.h"
+#include "library/library.h"
 #include "lumeraxgui.h"
 #include "pages/facesearchpage.h"
 #include "shell/config.h"
@@ -77,7 +78,7 @@ QStringList thumbnailsOf(ThumbnailModel* model, const QString& folder)
 
 int indexedCount()
 {
-    QSqlQuery query(IndexDatabase::connection());
+    QSqlQuery query(Lumerax::instance()->library().connection());
     return query.exec("select count(*) from images") && query.next() ? query.value(0).toInt() : -1;
 }
 
@@ -92,7 +93,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path() + "/native");
-        qputenv("LUMERAX_DATA_DIR", QFile::encodeName(m_dir.path() + "/data"));
+        Config::instance()->setDataPath(m_dir.path() + "/data");
         setApplicationIdentity();
         m_red = m_dir.path() + "/photos/red";
         m_blue = m_dir.path() + "/photos/blue";

@@ -1,6 +1,5 @@
 #include "indexing/imageloader.h"
 #include "indexing/thumbnail.h"
-#include "shell/config.h"
 #include "support/exifjpeg.h"
 
 #include <QFile>
@@ -319,7 +318,7 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(QString, name);
         QCOMPARE(thumbnailName(path), name);
-        QCOMPARE(thumbnailPath(path), Config::instance()->dataPath() + "/" + name);
+        QCOMPARE(thumbnailPath("/data", path), "/data/" + name);
     }
 
     void thumbnailsAreScaledIntoTheBox_data()
@@ -348,13 +347,12 @@ private Q_SLOTS:
         QFETCH(int, box);
         QFETCH(QSize, thumbnail);
         QFETCH(QByteArray, format);
-        Config::instance()->setValue("Lumerax", "ThumbnailSize", box);
         const QString path = m_dir->filePath(fileName);
         QVERIFY(leftRed(source.width(), source.height())
                     .save(path, fileName.endsWith("jpg") ? "JPEG" : "PNG"));
 
-        const QString written = makeThumbnail(path);
-        QCOMPARE(written, thumbnailPath(path));
+        const QString written = makeThumbnail(m_dir->path(), box, path);
+        QCOMPARE(written, thumbnailPath(m_dir->path(), path));
         QImageReader reader(written);
         QCOMPARE(reader.format(), format);
         QCOMPARE(reader.size(), thumbnail);
@@ -362,7 +360,7 @@ private Q_SLOTS:
         // A given image is used as it is.
         QImage other(10, 40, QImage::Format_RGB32);
         other.fill(Qt::green);
-        QCOMPARE(makeThumbnail(path, &other), written);
+        QCOMPARE(makeThumbnail(m_dir->path(), box, path, &other), written);
         QCOMPARE(QImage(written).size(), QSize(box / 4, box));
     }
 
@@ -370,8 +368,8 @@ private Q_SLOTS:
     {
         const QString path = m_dir->filePath("broken.png");
         QVERIFY(writeFile(path, "\x89PNG broken"));
-        const QString written = makeThumbnail(path);
-        QCOMPARE(written, thumbnailPath(path));
+        const QString written = makeThumbnail(m_dir->path(), 250, path);
+        QCOMPARE(written, thumbnailPath(m_dir->path(), path));
         QVERIFY(!QFile::exists(written));
     }
 

@@ -1,5 +1,6 @@
 #include "indexing/indexer.h"
 #include "indexing/thumbnail.h"
+#include "shell/config.h"
 #include "shell/lumerax.h"
 #include "store/imagerecords.h"
 #include "support/testindex.h"
@@ -38,6 +39,7 @@ private Q_SLOTS:
     {
         LUMERAX_INIT_TEST_INDEX(m_index);
         m_lumerax = new Lumerax;
+        m_lumerax->openDatabase();
         m_lumerax->setSetting(ThumbnailSizeSetting, 250);
         // Starts and ends of batches, each end with the rows stored by then.
         m_events.clear();
@@ -67,7 +69,7 @@ private Q_SLOTS:
         QCOMPARE(rowCount("colors"), 6);
         QCOMPARE(rowCount("folder"), 1);
         for (const QString& file : files) {
-            QVERIFY(!isNewImage(file));
+            QVERIFY(!isNewImage(m_index->database(), file));
             const QImage thumbnail(thumbnailPath(file));
             QCOMPARE(thumbnail.size(), QSize(250, 166));
         }

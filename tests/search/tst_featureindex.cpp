@@ -28,9 +28,9 @@ bool exec(QSqlDatabase db, const QString& sql)
     return !query.lastError().isValid();
 }
 
-bool indexUsable()
+bool indexUsable(const IndexDatabase& index = *currentIndex())
 {
-    return FeatureIndex::withCurrent([](const FeatureIndex&) {});
+    return FeatureIndex::withCurrent(index, [](const FeatureIndex&) {});
 }
 
 // A photograph-like picture: a gradient sky, a sun and a field, in colours
@@ -111,10 +111,10 @@ private:
         for (int round = 0; round < 6; ++round) {
             const QString sample
                 = QString("%1/p%2.jpg").arg(folder()).arg(random.bounded(images) + 1);
-            const SearchResult expected = similaritySearchBySql(sample);
+            const SearchResult expected = similaritySearchBySql(*currentIndex(), sample);
             for (DistanceKernel kernel : kernels) {
                 FeatureIndex::setKernel(kernel);
-                QCOMPARE(similaritySearch(sample), expected);
+                QCOMPARE(similaritySearch(*currentIndex(), sample), expected);
             }
             FeatureIndex::setKernel(DistanceKernel::Automatic);
 
@@ -122,13 +122,14 @@ private:
             for (int c = 0; c <= round % 3; ++c)
                 colors << QColor(QRgb(random.generate()));
             colors << colors.first();
-            QCOMPARE(colorSearch(colors), colorSearchBySql(colors));
+            QCOMPARE(
+                colorSearch(*currentIndex(), colors), colorSearchBySql(*currentIndex(), colors));
 
             const int temperature = random.bounded(201) - 100;
             const int noise = random.bounded(101);
             const int balance = round == 0 ? 150 : random.bounded(5) * 25;
-            QCOMPARE(moodSearch(temperature, noise, balance),
-                moodSearchBySql(temperature, noise, balance));
+            QCOMPARE(moodSearch(*currentIndex(), temperature, noise, balance),
+                moodSearchBySql(*currentIndex(), temperature, noise, balance));
         }
     }
 
@@ -165,10 +166,10 @@ private Q_SLOTS:
 
     void rankingsAgreeWithTheStatements()
     {
-        QVERIFY(similaritySearch(folder() + "/p1.jpg").isEmpty());
-        QVERIFY(moodSearch(0, 0, 50).isEmpty());
+        QVERIFY(similaritySearch(*currentIndex(), folder() + "/p1.jpg").isEmpty());
+        QVERIFY(moodSearch(*currentIndex(), 0, 0, 50).isEmpty());
         QVERIFY(indexUsable());
-        QSqlDatabase db = IndexDatabase::connection();
+        QSqlDatabase db = currentIndex()->connection();
         generate(db, 400, 11);
         compareSearches(400, 5);
         QVERIFY(indexUsable());
@@ -188,7 +189,7 @@ private Q_SLOTS:
     void irregularValuesFallBackToTheStatements()
     {
         QFETCH(QString, change);
-        QSqlDatabase db = IndexDatabase::connection();
+        QSqlDatabase db = currentIndex()->connection();
         generate(db, 30, 3);
         QVERIFY(indexUsable());
         if (IndexDatabase::isServer(db) && change.startsWith("insert into colors"))
@@ -202,7 +203,7 @@ private Q_SLOTS:
     // through the store are all seen by the next search.
     void changesAreSeenBeforeTheNextSearch()
     {
-        QSqlDatabase db = IndexDatabase::connection();
+        QSqlDatabase db = currentIndex()->connection();
         generate(db, 50, 21);
         compareSearches(50, 1);
 
@@ -217,21 +218,21 @@ private Q_SLOTS:
         }
         QSqlDatabase::removeDatabase(second);
         compareSearches(70, 2);
-        QVERIFY(!similaritySearch(folder() + "/p60.jpg").isEmpty());
+        QVERIFY(!similaritySearch(*currentIndex(), folder() + "/p60.jpg").isEmpty());
 
-        QVERIFY(removeImages({ m_index->dataPath() + "/t10.jpg" }).size() == 1);
-        QVERIFY(!moodSearch(0, 0, 50).contains(m_index->dataPath() + "/t10.jpg"));
+        QVERIFY(removeImages(*currentIndex(), { m_index->dataPath() + "/t10.jpg" }).size() == 1);
+        QVERIFY(!moodSearch(*currentIndex(), 0, 0, 50).contains(m_index->dataPath() + "/t10.jpg"));
         compareSearches(70, 3);
     }
 
     void theFeatureFileIsCheckedBeforeItIsTrusted()
     {
-        QSqlDatabase db = IndexDatabase::connection();
+        QSqlDatabase db = currentIndex()->connection();
         if (IndexDatabase::isServer(db))
             QSKIP("the file cases are the same for both engines");
         generate(db, 40, 31);
         QVERIFY(indexUsable());
-        const QString path = IndexDatabase::sidecarPath(".features");
+        const QString path = currentIndex()->sidecarPath(".features");
         QVERIFY(QFile::exists(path));
         const QString token = TestIndex::scalar("select token from indexidentity").toString();
         FeatureIndex index;
@@ -262,7 +263,7 @@ private Q_SLOTS:
 
         // A process starting on a bad file rebuilds and writes a good one.
         QVERIFY(rewrite(flipped));
-        QVERIFY(IndexDatabase::open());
+        QVERIFY(m_index->library().open());
         compareSearches(40, 4);
         QVERIFY(index.load(path, token));
         QVERIFY(rewrite(whole));
@@ -287,28 +288,53 @@ private Q_SLOTS:
         for (const QString& file :
             { photos + "/a.jpg", copies + "/a-copy.jpg", copies + "/a-reencoded.jpg",
                 copies + "/a-small.jpg", photos + "/b.jpg", photos + "/c.png" })
-            QCOMPARE(indexImage(file), int(Indexed));
+            QCOMPARE(indexImage(*currentIndex(), m_index->settings(), file), int(Indexed));
 
-        const QList<DuplicateGroup> exact = exactDuplicates();
+        const QList<DuplicateGroup> exact = exactDuplicates(*currentIndex());
         QCOMPARE(exact.size(), 1);
         QVERIFY(exact.first().exact);
         QCOMPARE(
             exact.first().pictures, QStringList({ copies + "/a-copy.jpg", photos + "/a.jpg" }));
-        QVERIFY(exactDuplicates({ copies }).isEmpty());
-        QCOMPARE(exactDuplicates({ copies, photos }).size(), 1);
+        QVERIFY(exactDuplicates(*currentIndex(), { copies }).isEmpty());
+        QCOMPARE(exactDuplicates(*currentIndex(), { copies, photos }).size(), 1);
 
         // An index from before hashes were kept gets them on first use.
-        QVERIFY(exec(IndexDatabase::connection(), "delete from imagehashes"));
-        QCOMPARE(exactDuplicates().first().pictures, exact.first().pictures);
+        QVERIFY(exec(currentIndex()->connection(), "delete from imagehashes"));
+        QCOMPARE(exactDuplicates(*currentIndex()).first().pictures, exact.first().pictures);
         QCOMPARE(TestIndex::scalar("select count(*) from imagehashes").toInt(), 6);
 
-        const QList<DuplicateGroup> similar = similarPictures(120);
+        const QList<DuplicateGroup> similar = similarPictures(*currentIndex(), 120);
         QCOMPARE(similar.size(), 1);
         QCOMPARE(similar.first().pictures,
             QStringList({ copies + "/a-copy.jpg", copies + "/a-reencoded.jpg",
                 copies + "/a-small.jpg", photos + "/a.jpg" }));
-        QCOMPARE(similarPictures(120, { copies }).first().pictures.size(), 3);
-        QCOMPARE(similarPictures(0).first().pictures.size(), 2);
+        QCOMPARE(similarPictures(*currentIndex(), 120, { copies }).first().pictures.size(), 3);
+        QCOMPARE(similarPictures(*currentIndex(), 0).first().pictures.size(), 2);
+    }
+
+    // Two indexes open side by side answer each from its own rows, and a
+    // change to one leaves the other's answers alone.
+    void eachIndexHasItsOwnFeatures()
+    {
+        const IndexDatabase& first = m_index->database();
+        generate(first.connection(), 30, 41);
+        QVERIFY(indexUsable(first));
+        QCOMPARE(moodSearch(first, 0, 0, 50).size(), 30);
+        {
+            TestIndex second(m_index->settings().engine);
+            QVERIFY(second.valid());
+            generate(second.database().connection(), 12, 42);
+            QVERIFY(indexUsable(second.database()));
+            const SearchResult seconds = moodSearch(second.database(), 0, 0, 50);
+            QCOMPARE(seconds.size(), 12);
+            QVERIFY(seconds.first().startsWith(second.dataPath() + "/"));
+            QVERIFY(exec(first.connection(), "delete from images where id > 20"));
+            QCOMPARE(moodSearch(first, 0, 0, 50).size(), 20);
+            QVERIFY(moodSearch(first, 0, 0, 50).first().startsWith(m_index->dataPath() + "/"));
+            QCOMPARE(moodSearch(second.database(), 0, 0, 50), seconds);
+        }
+        currentIndex() = &first;
+        QCOMPARE(moodSearch(first, 0, 0, 50).size(), 20);
     }
 
 private:

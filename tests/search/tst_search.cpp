@@ -1,9 +1,9 @@
 #include "features/colorbins.h"
 #include "features/featurevector.h"
 #include "indexing/thumbnail.h"
+#include "library/library.h"
 #include "search/imagesearch.h"
 #include "search/searchmanager.h"
-#include "shell/lumerax.h"
 #include "store/imagerecords.h"
 #include "support/testindex.h"
 
@@ -43,7 +43,7 @@ private:
             features.colorWeights = picture.weights;
             features.rgn = picture.rgn;
             features.temperature = picture.temperature;
-            QVERIFY(insertImage(features));
+            QVERIFY(insertImage(*currentIndex(), features));
         }
     }
 
@@ -52,7 +52,8 @@ private:
     {
         QStringList list;
         for (const QString& thumbnail : result) {
-            const QString source = sourceImagePath(QFileInfo(thumbnail).fileName());
+            const QString source
+                = sourceImagePath(*currentIndex(), QFileInfo(thumbnail).fileName());
             list << QFileInfo(source).fileName();
         }
         return list;
@@ -69,7 +70,7 @@ private Q_SLOTS:
             { "same.jpg", 10, { { 500, 100 }, { 400, 83 } } },
             { "close.jpg", 10, { { 500, 90 }, { 400, 83 } } }, { "far.jpg", 10, { { 5, 100 } } },
             { "blank.jpg", 10, {} }, { "blank-big.jpg", 20, {} } });
-        const SearchResult result = similaritySearch(folder() + "/sample.jpg");
+        const SearchResult result = similaritySearch(*currentIndex(), folder() + "/sample.jpg");
         // blank: 183 away; far: 283; ties by size, larger first.
         QCOMPARE(names(result),
             QStringList({ "same.jpg", "close.jpg", "blank-big.jpg", "blank.jpg", "far.jpg" }));
@@ -80,9 +81,9 @@ private Q_SLOTS:
     void sampleOutsideTheIndexFindsNothing()
     {
         store({ { "a.jpg", 1, { { 0, 100 } } } });
-        QVERIFY(similaritySearch(folder() + "/unknown.jpg").isEmpty());
-        QVERIFY(similaritySearch(m_index->path() + "/elsewhere/a.jpg").isEmpty());
-        QCOMPARE(similaritySearch(folder() + "/a.jpg"), SearchResult());
+        QVERIFY(similaritySearch(*currentIndex(), folder() + "/unknown.jpg").isEmpty());
+        QVERIFY(similaritySearch(*currentIndex(), m_index->path() + "/elsewhere/a.jpg").isEmpty());
+        QCOMPARE(similaritySearch(*currentIndex(), folder() + "/a.jpg"), SearchResult());
     }
 
     void sampleUrls_data()
@@ -104,7 +105,7 @@ private Q_SLOTS:
         store({ { "s.jpg", 1, { { 0, 100 } } }, { "t.jpg", 1, { { 0, 50 } } } });
         const QString text = url.contains("%1") ? url.arg(folder()) : url;
         const QUrl sample = text.startsWith('/') ? QUrl::fromLocalFile(text) : QUrl(text);
-        QCOMPARE(Lumerax::instance()->findSimilarImages(sample).size(), found ? 1 : 0);
+        QCOMPARE(m_index->library().findSimilarImages(sample).size(), found ? 1 : 0);
     }
 
     void colorSearchScoresTheChosenBins()
@@ -113,16 +114,17 @@ private Q_SLOTS:
             { "dark-red.jpg", 5, { { 500, 83 }, { 400, 100 } } },
             { "big-dark-red.jpg", 9, { { 500, 83 }, { 400, 100 } } },
             { "blue.jpg", 5, { { 5, 100 } } } });
-        const QStringList once = names(colorSearch({ QColor(255, 0, 0) }));
+        const QStringList once = names(colorSearch(*currentIndex(), { QColor(255, 0, 0) }));
         QCOMPARE(once, QStringList({ "red.jpg", "big-dark-red.jpg", "dark-red.jpg" }));
-        QCOMPARE(names(colorSearch({ QColor(255, 0, 0), QColor(230, 20, 20) })), once);
+        QCOMPARE(
+            names(colorSearch(*currentIndex(), { QColor(255, 0, 0), QColor(230, 20, 20) })), once);
         // Two bins: red 100 + 83, dark red 83 + 100; blue still has nothing.
-        QCOMPARE(names(colorSearch({ QColor(255, 0, 0), QColor(180, 0, 0) })),
+        QCOMPARE(names(colorSearch(*currentIndex(), { QColor(255, 0, 0), QColor(180, 0, 0) })),
             QStringList({ "big-dark-red.jpg", "red.jpg", "dark-red.jpg" }));
-        QCOMPARE(names(colorSearch({ QColor(0, 0, 255), QColor(0, 0, 255) })),
+        QCOMPARE(names(colorSearch(*currentIndex(), { QColor(0, 0, 255), QColor(0, 0, 255) })),
             QStringList({ "blue.jpg" }));
-        QVERIFY(colorSearch({ QColor(0, 255, 0) }).isEmpty());
-        QVERIFY(colorSearch({}).isEmpty());
+        QVERIFY(colorSearch(*currentIndex(), { QColor(0, 255, 0) }).isEmpty());
+        QVERIFY(colorSearch(*currentIndex(), {}).isEmpty());
     }
 
     void moodBalancesNoiseAgainstTemperature_data()
@@ -149,16 +151,16 @@ private Q_SLOTS:
         QFETCH(int, noise);
         QFETCH(int, balance);
         QFETCH(QStringList, order);
-        QVERIFY(moodSearch(temperature, noise, balance).isEmpty());
+        QVERIFY(moodSearch(*currentIndex(), temperature, noise, balance).isEmpty());
         store({ { "warm-calm.jpg", 30, {}, 10, 80 }, { "cool-busy.jpg", 20, {}, 90, -60 },
             { "mild.jpg", 10, {}, 50, 10 } });
-        QCOMPARE(names(moodSearch(temperature, noise, balance)), order);
+        QCOMPARE(names(moodSearch(*currentIndex(), temperature, noise, balance)), order);
     }
 
     void managerDeliversOnlyTheLatestRequest()
     {
         store({ { "red.jpg", 5, { { 500, 100 } } }, { "blue.jpg", 5, { { 5, 100 } } } });
-        SearchManager manager;
+        SearchManager manager(m_index->database());
         QSignalSpy similar(&manager, &SearchManager::similarFinished);
         QSignalSpy color(&manager, &SearchManager::colorFinished);
         QSignalSpy mood(&manager, &SearchManager::moodFinished);
@@ -192,7 +194,7 @@ private Q_SLOTS:
             pictures << Picture { QString("p%1.jpg").arg(i), i,
                 { { colorBinKeys().at(i % 215), 50 }, { 555, i % 100 + 1 } } };
         store(pictures);
-        auto* manager = new SearchManager;
+        auto* manager = new SearchManager(m_index->database());
         QSignalSpy mood(manager, &SearchManager::moodFinished);
         manager->searchSimilar(folder() + "/p1.jpg");
         delete manager;

@@ -17,7 +17,7 @@ private Q_SLOTS:
     {
         m_dir.reset(new QTemporaryDir);
         QVERIFY(m_dir->isValid());
-        qputenv("LUMERAX_DATA_DIR", QFile::encodeName(m_dir->path() + "/data"));
+        Config::instance()->setDataPath(m_dir->path() + "/data");
     }
 
     // The data directory is created on first use; settings are read and written
@@ -40,6 +40,52 @@ private Q_SLOTS:
         ini.setValue("Lumerax/Similarity", 2);
         ini.sync();
         QCOMPARE(config->value("Lumerax", "Similarity", 0).toInt(), 2);
+    }
+
+    // The data directory is chosen once: pool threads ask for it all the time.
+    void dataDirectoryIsChosenOnce()
+    {
+        Config* config = Config::instance();
+        const QString chosen = config->dataPath();
+        qputenv("LUMERAX_DATA_DIR", QFile::encodeName(m_dir->path() + "/elsewhere"));
+        QCOMPARE(config->dataPath(), chosen);
+        QVERIFY(!QFileInfo::exists(m_dir->path() + "/elsewhere"));
+        config->setDataPath(m_dir->path() + "/other/data");
+        QCOMPARE(config->dataPath(), m_dir->path() + "/other/data");
+        QVERIFY(QFileInfo(config->dataPath()).isDir());
+    }
+
+    void librarySettingsAreReadFromTheFile()
+    {
+        Config* config = Config::instance();
+        LibrarySettings settings = config->librarySettings();
+        QCOMPARE(settings.dataPath, config->dataPath());
+        QCOMPARE(settings.engine, QString("QSQLITE"));
+        QCOMPARE(settings.databaseName, QString("lumerax"));
+        QCOMPARE(settings.thumbnails, false);
+        QCOMPARE(settings.thumbnailSize, 250);
+        QCOMPARE(settings.server.host, QString("localhost"));
+        QCOMPARE(settings.server.port, -1);
+
+        config->setValue("Lumerax", "Thumbnails", true);
+        config->setValue("Lumerax", "ThumbnailSize", 120);
+        config->setValue("Database", "Engine", "QMYSQL");
+        config->setValue("Database", "Database", "team");
+        config->setValue("Database", "Host", "db.example.org");
+        config->setValue("Database", "Port", 3307);
+        config->setValue("Database", "Username", "anna");
+        config->setValue("Database", "Password", "secret");
+        config->setValue("Database", "Socket", "/run/db.sock");
+        settings = config->librarySettings();
+        QCOMPARE(settings.thumbnails, true);
+        QCOMPARE(settings.thumbnailSize, 120);
+        QCOMPARE(settings.engine, QString("QMYSQL"));
+        QCOMPARE(settings.databaseName, QString("team"));
+        QCOMPARE(settings.server.host, QString("db.example.org"));
+        QCOMPARE(settings.server.port, 3307);
+        QCOMPARE(settings.server.userName, QString("anna"));
+        QCOMPARE(settings.server.password, QString("secret"));
+        QCOMPARE(settings.server.socket, QString("/run/db.sock"));
     }
 
     void dataDirectoryBesideTheExecutable()

@@ -1,4 +1,7 @@
+#include "library/library.h"
+#include "shell/config.h"
 #include "shell/lumerax.h"
+#include "shell/startup.h"
 #include "support/testindex.h"
 
 #include <QSqlQuery>
@@ -56,16 +59,48 @@ private Q_SLOTS:
     {
         Lumerax* lumerax = Lumerax::instance();
         lumerax->setSetting(DatabaseSetting, ":memory:");
-        QVERIFY(QSqlQuery(IndexDatabase::connection())
+        const auto folders = [lumerax] {
+            QSqlQuery query(lumerax->library().connection());
+            return query.exec("select count(*) from folder") && query.next()
+                ? query.value(0).toInt()
+                : -1;
+        };
+        QVERIFY(QSqlQuery(lumerax->library().connection())
                     .exec("insert into folder ( path ) values ( '/x' )"));
         // The same name again keeps the open (in-memory) database and its rows.
         lumerax->setSetting(DatabaseSetting, ":memory:");
-        QCOMPARE(TestIndex::scalar("select count(*) from folder").toInt(), 1);
+        QCOMPARE(folders(), 1);
 
         lumerax->setSetting(ResetSettings, QVariant());
         QCOMPARE(lumerax->setting(DatabaseSetting).toString(), QString("lumerax"));
-        QCOMPARE(TestIndex::scalar("select count(*) from folder").toInt(), 0);
+        QCOMPARE(folders(), 0);
         QVERIFY(QFile::exists(m_index->dataPath() + "/lumerax.db"));
+    }
+
+    // The start-up the window, the command-line tool and the demos share.
+    void startUpOpensTheNamedDatabaseWithThumbnails()
+    {
+        Library& library = startLibrary();
+        QCOMPARE(&library, &Lumerax::instance()->library());
+        QVERIFY(library.isOpen());
+        QCOMPARE(library.dataPath(), m_index->dataPath());
+        QVERIFY(QFile::exists(m_index->dataPath() + "/lumerax.db"));
+        Config* config = Config::instance();
+        QCOMPARE(config->value("Lumerax", "Thumbnails").toBool(), true);
+        QCOMPARE(config->value("Lumerax", "ThumbnailSize").toInt(), 250);
+        QCOMPARE(library.settings().thumbnails, true);
+        QCOMPARE(library.settings().thumbnailSize, 250);
+
+        Library& other = startLibrary("second");
+        QCOMPARE(&other, &library);
+        QCOMPARE(library.settings().databaseName, QString("second"));
+        QCOMPARE(config->value("Database", "Database").toString(), QString("second"));
+        QVERIFY(QFile::exists(m_index->dataPath() + "/second.db"));
+        QVERIFY(library.isOpen());
+
+        // A name the engine cannot open is reported by the library, not hidden.
+        config->setValue("Database", "Engine", "QNOSUCHDRIVER");
+        QVERIFY(!startLibrary().isOpen());
     }
 
 private:

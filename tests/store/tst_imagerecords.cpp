@@ -31,7 +31,7 @@ FeatureVector record(const QString& path, QVector<QPair<int, int>> weights = { {
 QList<int> sequencesOf(const QString& folder)
 {
     QList<int> sequences;
-    const int fid = folderId(folder);
+    const int fid = folderId(*currentIndex(), folder);
     for (const QVariantList& row : TestIndex::rows(
              QString("select sequence from images where fid = %1 order by sequence").arg(fid)))
         sequences << row.at(0).toInt();
@@ -41,7 +41,7 @@ QList<int> sequencesOf(const QString& folder)
 QStringList namesOf(const QString& folder)
 {
     QStringList names;
-    const int fid = folderId(folder);
+    const int fid = folderId(*currentIndex(), folder);
     for (const QVariantList& row : TestIndex::rows(
              QString("select img from images where fid = %1 order by sequence").arg(fid)))
         names << row.at(0).toString();
@@ -60,7 +60,7 @@ QList<int> contiguous(qsizetype n)
 bool indexPicture(const QString& path, int seed = 1)
 {
     return QDir().mkpath(QFileInfo(path).path()) && writePicture(path, seed)
-        && insertImage(record(path));
+        && insertImage(*currentIndex(), record(path));
 }
 
 int imageId(const QString& name)
@@ -107,9 +107,9 @@ private Q_SLOTS:
     void insertAppendsToTheFolder()
     {
         const QString folder = m_index->path() + "/photos";
-        QVERIFY(insertImage(record(folder + "/a.jpg")));
-        QVERIFY(insertImage(record(folder + "/b.jpg", {})));
-        QVERIFY(insertImage(record(m_index->path() + "/other/c.jpg")));
+        QVERIFY(insertImage(*currentIndex(), record(folder + "/a.jpg")));
+        QVERIFY(insertImage(*currentIndex(), record(folder + "/b.jpg", {})));
+        QVERIFY(insertImage(*currentIndex(), record(m_index->path() + "/other/c.jpg")));
 
         QCOMPARE(TestIndex::scalar("select count(*) from folder").toInt(), 2);
         QCOMPARE(sequencesOf(folder), QList<int>({ 0, 1 }));
@@ -133,12 +133,12 @@ private Q_SLOTS:
     void newImagesAreToldByFolderAndExactName()
     {
         const QString folder = m_index->path() + "/photos";
-        QVERIFY(isNewImage(folder + "/a.jpg"));
-        QVERIFY(insertImage(record(folder + "/a.jpg")));
-        QVERIFY(!isNewImage(folder + "/a.jpg"));
-        QVERIFY(isNewImage(folder + "/A.jpg"));
-        QVERIFY(isNewImage(folder + "/a.jpeg"));
-        QVERIFY(isNewImage(m_index->path() + "/elsewhere/a.jpg"));
+        QVERIFY(isNewImage(*currentIndex(), folder + "/a.jpg"));
+        QVERIFY(insertImage(*currentIndex(), record(folder + "/a.jpg")));
+        QVERIFY(!isNewImage(*currentIndex(), folder + "/a.jpg"));
+        QVERIFY(isNewImage(*currentIndex(), folder + "/A.jpg"));
+        QVERIFY(isNewImage(*currentIndex(), folder + "/a.jpeg"));
+        QVERIFY(isNewImage(*currentIndex(), m_index->path() + "/elsewhere/a.jpg"));
     }
 
     void sourcePathsAndListing()
@@ -146,17 +146,19 @@ private Q_SLOTS:
         const QString outside = m_index->path() + "/photos";
         QTemporaryDir insideDir(QCoreApplication::applicationDirPath() + "/inside-XXXXXX");
         const QString inside = insideDir.path();
-        QVERIFY(listAll().isEmpty());
-        QVERIFY(insertImage(record(outside + "/b.jpg")));
-        QVERIFY(insertImage(record(outside + "/a.jpg")));
-        QVERIFY(insertImage(record(inside + "/c.png")));
+        QVERIFY(listAll(*currentIndex()).isEmpty());
+        QVERIFY(insertImage(*currentIndex(), record(outside + "/b.jpg")));
+        QVERIFY(insertImage(*currentIndex(), record(outside + "/a.jpg")));
+        QVERIFY(insertImage(*currentIndex(), record(inside + "/c.png")));
 
-        QCOMPARE(sourceImagePath(thumbnailName(outside + "/a.jpg")), outside + "/a.jpg");
-        QCOMPARE(sourceImagePath(thumbnailName(inside + "/c.png")), inside + "/c.png");
-        QCOMPARE(sourceImagePath("00000000000000000000000000000000.jpg"),
+        QCOMPARE(sourceImagePath(*currentIndex(), thumbnailName(outside + "/a.jpg")),
+            outside + "/a.jpg");
+        QCOMPARE(
+            sourceImagePath(*currentIndex(), thumbnailName(inside + "/c.png")), inside + "/c.png");
+        QCOMPARE(sourceImagePath(*currentIndex(), "00000000000000000000000000000000.jpg"),
             QCoreApplication::applicationDirPath() + "/");
 
-        const QMap<QString, QStringList> all = listAll();
+        const QMap<QString, QStringList> all = listAll(*currentIndex());
         QCOMPARE(all.size(), 2);
         QVERIFY(all.contains(inside));
         QVERIFY(all.contains(outside));
@@ -203,14 +205,15 @@ private Q_SLOTS:
         const QString folderF = m_index->path() + "/F";
         const QString folderG = m_index->path() + "/G";
         for (int i = 0; i < 5; ++i)
-            QVERIFY(insertImage(record(QString("%1/f%2").arg(folderF).arg(i))));
+            QVERIFY(insertImage(*currentIndex(), record(QString("%1/f%2").arg(folderF).arg(i))));
         for (int i = 0; i < 2; ++i)
-            QVERIFY(insertImage(record(QString("%1/g%2").arg(folderG).arg(i))));
+            QVERIFY(insertImage(*currentIndex(), record(QString("%1/g%2").arg(folderG).arg(i))));
 
         QList<int> ids;
         for (const QString& name : moved)
             ids << imageId(name);
-        moveImageRows(folderId(target == "F" ? folderF : folderG), position, ids);
+        moveImageRows(*currentIndex(), folderId(*currentIndex(), target == "F" ? folderF : folderG),
+            position, ids);
 
         QCOMPARE(namesOf(folderF), first);
         QCOMPARE(namesOf(folderG), second);
@@ -222,11 +225,12 @@ private Q_SLOTS:
     {
         const QString folderF = m_index->path() + "/F";
         const QString folderG = m_index->path() + "/G";
-        QVERIFY(insertImage(record(folderF + "/a")));
-        QVERIFY(insertImage(record(folderF + "/b")));
-        QVERIFY(insertImage(record(folderG + "/c")));
-        moveImageRows(folderId(folderG), 0, { imageId("a"), imageId("b") });
-        QCOMPARE(folderId(folderF), 0);
+        QVERIFY(insertImage(*currentIndex(), record(folderF + "/a")));
+        QVERIFY(insertImage(*currentIndex(), record(folderF + "/b")));
+        QVERIFY(insertImage(*currentIndex(), record(folderG + "/c")));
+        moveImageRows(
+            *currentIndex(), folderId(*currentIndex(), folderG), 0, { imageId("a"), imageId("b") });
+        QCOMPARE(folderId(*currentIndex(), folderF), 0);
         QCOMPARE(namesOf(folderG), QStringList({ "a", "b", "c" }));
         QCOMPARE(TestIndex::scalar("select count(*) from colors").toInt(), 3);
     }
@@ -245,7 +249,7 @@ private Q_SLOTS:
         const QStringList thumbnails { thumbnailPath(from + "/a.png"),
             thumbnailPath(from + "/b.png"), thumbnailPath(from + "/c.png"),
             thumbnailPath(from + "/d.png"), thumbnailPath(from + "/not-indexed.png") };
-        const QStringList moved = moveImages(to, 0, thumbnails);
+        const QStringList moved = moveImages(*currentIndex(), to, 0, thumbnails);
         QCOMPARE(moved, QStringList({ thumbnails[0], thumbnails[3] }));
 
         QVERIFY(QFile::exists(to + "/a.png") && !QFile::exists(from + "/a.png"));
@@ -254,7 +258,7 @@ private Q_SLOTS:
         QCOMPARE(QImage(to + "/b.png").pixel(0, 0), qRgb(7 * 47 % 256, 7 * 91 % 256, 7 * 13));
         QCOMPARE(namesOf(to), QStringList({ "a.png", "d.png", "t.png" }));
         QCOMPARE(namesOf(from), QStringList({ "b.png", "c.png" }));
-        QCOMPARE(sourceImagePath(thumbnailName(from + "/a.png")), to + "/a.png");
+        QCOMPARE(sourceImagePath(*currentIndex(), thumbnailName(from + "/a.png")), to + "/a.png");
     }
 
     void reorderingInsideAFolderKeepsTheFiles()
@@ -262,7 +266,8 @@ private Q_SLOTS:
         const QString folder = m_index->path() + "/f";
         for (const char* name : { "a.png", "b.png", "c.png" })
             QVERIFY(indexPicture(folder + "/" + name));
-        const QStringList moved = moveImages(folder, 0, { thumbnailPath(folder + "/c.png") });
+        const QStringList moved
+            = moveImages(*currentIndex(), folder, 0, { thumbnailPath(folder + "/c.png") });
         QCOMPARE(moved.size(), 1);
         QCOMPARE(namesOf(folder), QStringList({ "c.png", "a.png", "b.png" }));
         QVERIFY(QFile::exists(folder + "/c.png"));
@@ -293,23 +298,23 @@ private Q_SLOTS:
         const QStringList names { "a", "b", "c", "d", "e" };
         QStringList thumbnails;
         for (const QString& name : names) {
-            QVERIFY(insertImage(record(folderF + "/" + name)));
+            QVERIFY(insertImage(*currentIndex(), record(folderF + "/" + name)));
             thumbnails << thumbnailPath(folderF + "/" + name);
             QVERIFY(writeThumbnail(thumbnails.last(), "thumb"));
         }
-        QVERIFY(insertImage(record(folderG + "/x")));
-        QVERIFY(insertImage(record(folderG + "/y")));
+        QVERIFY(insertImage(*currentIndex(), record(folderG + "/x")));
+        QVERIFY(insertImage(*currentIndex(), record(folderG + "/y")));
 
         QStringList request;
         for (int i : removed)
             request << thumbnails.at(i);
         QStringList expected = request;
         expected.removeDuplicates();
-        QCOMPARE(removeImages(request), expected);
+        QCOMPARE(removeImages(*currentIndex(), request), expected);
 
         QCOMPARE(namesOf(folderF), left);
         QCOMPARE(sequencesOf(folderF), contiguous(left.size()));
-        QCOMPARE(folderId(folderF) != 0, !left.isEmpty());
+        QCOMPARE(folderId(*currentIndex(), folderF) != 0, !left.isEmpty());
         QCOMPARE(namesOf(folderG), QStringList({ "x", "y" }));
         QCOMPARE(sequencesOf(folderG), QList<int>({ 0, 1 }));
         QCOMPARE(TestIndex::scalar("select count(*) from colors").toInt(), left.size() + 2);
@@ -320,7 +325,7 @@ private Q_SLOTS:
             QCOMPARE(QFile::exists(thumbnails.at(i)), left.contains(names.at(i)));
 
         // A picture added afterwards takes the next free place.
-        QVERIFY(insertImage(record(folderF + "/z")));
+        QVERIFY(insertImage(*currentIndex(), record(folderF + "/z")));
         QCOMPARE(namesOf(folderF), left + QStringList { "z" });
         QCOMPARE(sequencesOf(folderF), contiguous(left.size() + 1));
     }
@@ -336,33 +341,34 @@ private Q_SLOTS:
         const QString decoy = folder + "/" + name;
         QVERIFY(writePicture(decoy, 2));
 
-        QCOMPARE(removeImages({ decoy, folder + "/a.png", QString(), "../a.png" }),
+        QCOMPARE(removeImages(*currentIndex(), { decoy, folder + "/a.png", QString(), "../a.png" }),
             QStringList({ decoy }));
         QVERIFY(QFile::exists(folder + "/a.png"));
         QVERIFY(QFile::exists(decoy));
-        QVERIFY(listAll().isEmpty());
-        QVERIFY(removeImages({ decoy }).isEmpty());
+        QVERIFY(listAll(*currentIndex()).isEmpty());
+        QVERIFY(removeImages(*currentIndex(), { decoy }).isEmpty());
     }
 
     void withoutADatabaseNothingIsStoredOrRemoved()
     {
         const QString folder = m_index->path() + "/f";
-        QVERIFY(insertImage(record(folder + "/a")));
+        QVERIFY(insertImage(*currentIndex(), record(folder + "/a")));
         const QString thumbnail = thumbnailPath(folder + "/a");
         QVERIFY(writeThumbnail(thumbnail, "thumb"));
-        QSqlDatabase::database(IndexDatabase::connectionName, false).close();
-        QVERIFY(removeImages({ thumbnail }).isEmpty());
+        QSqlDatabase::database(m_index->database().connectionName(), false).close();
+        QVERIFY(removeImages(*currentIndex(), { thumbnail }).isEmpty());
         QVERIFY(QFile::exists(thumbnail));
-        QVERIFY(!insertImage(record(folder + "/b")));
-        QVERIFY(isNewImage(folder + "/b"));
+        QVERIFY(!insertImage(*currentIndex(), record(folder + "/b")));
+        QVERIFY(isNewImage(*currentIndex(), folder + "/b"));
     }
 
     void nothingMovesIntoAnUnknownFolder()
     {
         const QString from = m_index->path() + "/from";
         QVERIFY(QDir().mkpath(m_index->path() + "/new") && indexPicture(from + "/a.png"));
-        QVERIFY(
-            moveImages(m_index->path() + "/new", 0, { thumbnailPath(from + "/a.png") }).isEmpty());
+        QVERIFY(moveImages(
+            *currentIndex(), m_index->path() + "/new", 0, { thumbnailPath(from + "/a.png") })
+                    .isEmpty());
         QVERIFY(QFile::exists(from + "/a.png"));
         QCOMPARE(namesOf(from), QStringList({ "a.png" }));
     }

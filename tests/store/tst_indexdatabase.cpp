@@ -1,4 +1,3 @@
-#include "shell/config.h"
 #include "store/indexdatabase.h"
 #include "support/testindex.h"
 
@@ -19,13 +18,13 @@ namespace {
 // Both run on the calling thread's index connection.
 int count(const QString& sql)
 {
-    QSqlQuery query(IndexDatabase::connection());
+    QSqlQuery query(test::currentIndex()->connection());
     return query.exec(sql) && query.next() ? query.value(0).toInt() : -1;
 }
 
 bool exec(const QString& sql)
 {
-    QSqlQuery query(IndexDatabase::connection());
+    QSqlQuery query(test::currentIndex()->connection());
     const bool done = query.exec(sql);
     if (!done)
         qWarning() << sql << query.lastError().text();
@@ -48,14 +47,21 @@ private Q_SLOTS:
     {
         m_dir.reset(new QTemporaryDir);
         QVERIFY(m_dir->isValid());
-        qputenv("LUMERAX_DATA_DIR", QFile::encodeName(m_dir->path()));
+        m_settings = LibrarySettings();
+        m_settings.dataPath = m_dir->path();
+        m_database = std::make_unique<IndexDatabase>(m_settings);
+        test::currentIndex() = m_database.get();
     }
 
-    void cleanup() { QSqlDatabase::removeDatabase(IndexDatabase::connectionName); }
+    void cleanup()
+    {
+        test::currentIndex() = nullptr;
+        m_database.reset();
+    }
 
     void createsTheFileWithTheWholeSchema()
     {
-        QVERIFY(IndexDatabase::open());
+        QVERIFY(m_database->open());
         QVERIFY(QFile::exists(m_dir->path() + "/lumerax.db"));
         QCOMPARE(test::TestIndex::scalar("select group_concat(name, ' ') from ( select name from "
                                          "sqlite_master where type = 'table' order by name )")
@@ -65,7 +71,7 @@ private Q_SLOTS:
         // The four of the schema, six logging changes, one dropping hashes.
         QCOMPARE(count("select count(*) from sqlite_master where type = 'trigger'"), 11);
         QCOMPARE(count("select count(*) from indexidentity"), 1);
-        const QSqlRecord colors = IndexDatabase::connection().record("colors");
+        const QSqlRecord colors = test::currentIndex()->connection().record("colors");
         QCOMPARE(colors.count(), 217);
         const QStringList names { colors.fieldName(0), colors.fieldName(1), colors.fieldName(7),
             colors.fieldName(216) };
@@ -74,9 +80,9 @@ private Q_SLOTS:
 
     void openingTwiceCreatesNothingTwice()
     {
-        QVERIFY(IndexDatabase::open());
+        QVERIFY(m_database->open());
         QVERIFY(exec("insert into folder ( path ) values ( '/Images' )"));
-        QVERIFY(IndexDatabase::open());
+        QVERIFY(m_database->open());
         QCOMPARE(
             count("select count(*) from sqlite_master where type in ( 'table', 'trigger' )"), 20);
         QCOMPARE(count("select count(*) from indexidentity"), 1);
@@ -85,18 +91,22 @@ private Q_SLOTS:
 
     void fileDatabaseJournalsSoRollbackWorks()
     {
-        QVERIFY(IndexDatabase::open());
-        QSqlDatabase db = IndexDatabase::connection();
+        QVERIFY(m_database->open());
+        QSqlDatabase db = test::currentIndex()->connection();
         QCOMPARE(test::TestIndex::scalar("PRAGMA journal_mode").toString(), QString("wal"));
-        QVERIFY(IndexDatabase::beginTransaction(db));
-        QVERIFY(exec("insert into folder ( path ) values ( '/a' )"));
-        QVERIFY(IndexDatabase::rollback(db));
+        {
+            Transaction transaction(db);
+            QVERIFY(transaction.active());
+            QVERIFY(exec("insert into folder ( path ) values ( '/a' )"));
+            transaction.rollback();
+            QVERIFY(!transaction.active());
+        }
         QCOMPARE(rows("folder"), 0);
     }
 
     void deletingAnImageClosesTheSequenceGap()
     {
-        QVERIFY(IndexDatabase::open());
+        QVERIFY(m_database->open());
         QVERIFY(exec("insert into folder ( id, path ) values ( 1, '/a' ), ( 2, '/b' )"));
         for (int i = 0; i < 5; ++i) {
             QVERIFY(exec(QString("insert into images ( id, fid, img, sequence ) values "
@@ -120,7 +130,7 @@ private Q_SLOTS:
 
     void deletingAFolderDeletesItsImages()
     {
-        QVERIFY(IndexDatabase::open());
+        QVERIFY(m_database->open());
         QVERIFY(exec("insert into folder ( id, path ) values ( 1, '/a' ), ( 2, '/b' )"));
         QVERIFY(exec("insert into images ( id, fid, sequence ) values ( 1, 1, 0 ), ( 2, 1, 1 ), "
                      "( 3, 2, 0 )"));
@@ -132,8 +142,8 @@ private Q_SLOTS:
 
     void memoryDatabaseIsSharedAcrossThreadsAndFreshOnEveryOpening()
     {
-        Config::instance()->setValue("Database", "Database", ":memory:");
-        QVERIFY(IndexDatabase::open());
+        m_settings.databaseName = ":memory:";
+        QVERIFY(m_database->open(m_settings));
         QVERIFY(exec("insert into folder ( path ) values ( '/main' )"));
 
         int seen = -1;
@@ -150,13 +160,13 @@ private Q_SLOTS:
         QCOMPARE(rows("folder"), 2);
         QVERIFY(!QFile::exists(m_dir->path() + "/:memory:.db"));
 
-        QVERIFY(IndexDatabase::open());
+        QVERIFY(m_database->open());
         QCOMPARE(rows("folder"), 0);
     }
 
     void threadConnectionsFollowAReopening()
     {
-        QVERIFY(IndexDatabase::open());
+        QVERIFY(m_database->open());
         QVERIFY(exec("insert into folder ( path ) values ( '/first' )"));
         QThread worker;
         QObject context;
@@ -169,8 +179,8 @@ private Q_SLOTS:
             return result;
         };
         QCOMPARE(countOnWorker(), 1);
-        Config::instance()->setValue("Database", "Database", "second");
-        QVERIFY(IndexDatabase::open());
+        m_settings.databaseName = "second";
+        QVERIFY(m_database->open(m_settings));
         QCOMPARE(countOnWorker(), 0);
         worker.quit();
         worker.wait();
@@ -192,7 +202,7 @@ private Q_SLOTS:
         test::TestIndex index(engine, database);
         if (!index.valid())
             QSKIP(qPrintable(index.skipReason()));
-        QVERIFY(IndexDatabase::connection().isOpen());
+        QVERIFY(test::currentIndex()->connection().isOpen());
 
         constexpr int threads = 4;
         constexpr int rowsPerThread = 50;
@@ -200,21 +210,20 @@ private Q_SLOTS:
         QList<QThread*> workers;
         for (int t = 0; t < threads; ++t) {
             workers << QThread::create([&failures, t] {
-                QSqlDatabase db = IndexDatabase::connection();
+                QSqlDatabase db = test::currentIndex()->connection();
                 for (int i = 0; i < rowsPerThread; ++i) {
                     // Read first, then write: the pattern that deadlocks
                     // deferred transactions.
                     const QString path = QString("'/t%1/%2'").arg(t).arg(i);
-                    const bool ok = IndexDatabase::beginTransaction(db) && rows("folder") >= 0
+                    Transaction transaction(db);
+                    const bool ok = transaction.active() && rows("folder") >= 0
                         && exec("insert into folder ( path ) values ( " + path + " )")
                         && exec("insert into images ( fid, sequence ) values ( ( select id "
                                 "from folder where path = "
                             + path + " ), 0 )")
-                        && IndexDatabase::commit(db);
-                    if (!ok) {
-                        IndexDatabase::rollback(db);
+                        && transaction.commit();
+                    if (!ok)
                         ++failures;
-                    }
                 }
             });
         }
@@ -235,7 +244,7 @@ private Q_SLOTS:
         if (!index.valid())
             QSKIP(qPrintable(index.skipReason()));
         // The database did not exist; opening created it with the schema.
-        QSqlDatabase db = IndexDatabase::connection();
+        QSqlDatabase db = test::currentIndex()->connection();
         QVERIFY(db.isOpen());
         const QString tables = "information_schema.tables where table_schema = database()";
         QCOMPARE(rows(tables), 8);
@@ -260,16 +269,110 @@ private Q_SLOTS:
         QCOMPARE(rows("colors"), 0);
     }
 
+    // The guard rolls back whatever was not committed, however the scope is
+    // left, and says so when it could not begin or commit.
+    void transactionGuardRollsBackUnlessCommitted()
+    {
+        QVERIFY(m_database->open());
+        QSqlDatabase db = m_database->connection();
+        const auto insertThenLeave = [&](const QString& path, bool commit) {
+            Transaction transaction(db);
+            if (!transaction.active()
+                || !exec("insert into folder ( path ) values ( '" + path + "' )"))
+                return false;
+            if (!commit)
+                return true; // early return: the guard rolls back
+            return transaction.commit();
+        };
+        QVERIFY(insertThenLeave("/dropped", false));
+        QCOMPARE(rows("folder"), 0);
+        QVERIFY(insertThenLeave("/kept", true));
+        QCOMPARE(rows("folder"), 1);
+
+        // A failed statement inside leaves nothing behind either.
+        {
+            Transaction transaction(db);
+            QVERIFY(exec("insert into folder ( path ) values ( '/half' )"));
+            QVERIFY(!QSqlQuery(db).exec("insert into nosuchtable values ( 1 )"));
+        }
+        QCOMPARE(rows("folder"), 1);
+
+        // Committing twice, or after a rollback, is refused.
+        {
+            Transaction transaction(db);
+            QVERIFY(transaction.commit());
+            QVERIFY(!transaction.commit());
+        }
+
+        // One transaction at a time on a connection: a second cannot begin,
+        // and its end does not end the first.
+        {
+            Transaction outer(db);
+            QVERIFY(outer.active());
+            QVERIFY(exec("insert into folder ( path ) values ( '/outer' )"));
+            {
+                Transaction inner(db);
+                QVERIFY(!inner.active());
+                QVERIFY(!inner.commit());
+            }
+            QVERIFY(outer.commit());
+        }
+        QCOMPARE(rows("folder"), 2);
+
+        // A closed connection begins nothing.
+        db.close();
+        Transaction closed(db);
+        QVERIFY(!closed.active());
+        QVERIFY(!closed.commit());
+    }
+
+    // Two indexes in one process: each has its connection of its own, on
+    // every thread, and sees only its own rows.
+    void twoDatabasesStayApart()
+    {
+        QTemporaryDir other;
+        LibrarySettings settings;
+        settings.dataPath = other.path();
+        IndexDatabase second(settings);
+        QVERIFY(m_database->open());
+        QVERIFY(second.open());
+        QVERIFY(second.connectionName() != m_database->connectionName());
+        QCOMPARE(second.dataPath(), other.path());
+        QVERIFY(QFile::exists(other.path() + "/lumerax.db"));
+
+        QVERIFY(exec("insert into folder ( path ) values ( '/first' )"));
+        QCOMPARE(rows("folder"), 1);
+        QSqlQuery query(second.connection());
+        QVERIFY(query.exec("select count(*) from folder") && query.next());
+        QCOMPARE(query.value(0).toInt(), 0);
+
+        int firstOnWorker = -1;
+        int secondOnWorker = -1;
+        QThread* worker = QThread::create([&] {
+            firstOnWorker = rows("folder");
+            QSqlQuery onWorker(second.connection());
+            if (onWorker.exec("select count(*) from folder") && onWorker.next())
+                secondOnWorker = onWorker.value(0).toInt();
+        });
+        worker->start();
+        QVERIFY(worker->wait(10000));
+        delete worker;
+        QCOMPARE(firstOnWorker, 1);
+        QCOMPARE(secondOnWorker, 0);
+    }
+
     void unknownEngineOpensNothing()
     {
-        Config::instance()->setValue("Database", "Engine", "QNOSUCHDRIVER");
-        QVERIFY(!IndexDatabase::open());
-        QVERIFY(!IndexDatabase::connection().isOpen());
-        QVERIFY(!QSqlQuery(IndexDatabase::connection()).exec("select 1 from folder"));
+        m_settings.engine = "QNOSUCHDRIVER";
+        QVERIFY(!m_database->open(m_settings));
+        QVERIFY(!test::currentIndex()->connection().isOpen());
+        QVERIFY(!QSqlQuery(test::currentIndex()->connection()).exec("select 1 from folder"));
     }
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    LibrarySettings m_settings;
+    std::unique_ptr<IndexDatabase> m_database;
 };
 
 QTEST_GUILESS_MAIN(TestIndexDatabase)

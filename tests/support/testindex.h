@@ -2,6 +2,7 @@
 
 #include "features/featurevector.h"
 #include "indexing/thumbnail.h"
+#include "library/library.h"
 #include "mariadbserver.h"
 #include "shell/config.h"
 #include "store/imagerecords.h"
@@ -19,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <memory>
+
 namespace veldra::test {
 
 // The engines every store, indexing and search test runs on: add them as
@@ -30,17 +33,30 @@ inline void addEngineRows()
     QTest::newRow("mariadb") << QStringLiteral("QMYSQL");
 }
 
+// The index the helpers below query: the last TestIndex built, or one a test
+// names itself.
+inline const IndexDatabase*& currentIndex()
+{
+    static const IndexDatabase* index = nullptr;
+    return index;
+}
+
 // A private data directory with a fresh index database for one test, on
-// SQLite or on the test run's own MariaDB server. When the server cannot run
-// here, valid() is false and the caller skips the test, saying why.
+// SQLite or on the test run's own MariaDB server, opened in a library of its
+// own. The settings file of the directory names the same database, so a
+// controller opening it afterwards works on the same index. When the server
+// cannot run here, valid() is false and the caller skips the test, saying why.
 class TestIndex
 {
 public:
     explicit TestIndex(const QString& engine = QStringLiteral("QSQLITE"),
         const QString& database = QStringLiteral("lumerax"))
     {
-        qputenv("LUMERAX_DATA_DIR", QFile::encodeName(m_dir.path() + "/data"));
+        m_settings.dataPath = dataPath();
+        m_settings.engine = engine;
+        m_settings.databaseName = database;
         Config* config = Config::instance();
+        config->setDataPath(m_settings.dataPath);
         const QString group = QStringLiteral("Database");
         config->setValue(group, QStringLiteral("Engine"), engine);
         config->setValue(group, QStringLiteral("Database"), database);
@@ -51,25 +67,36 @@ public:
                 return;
             }
             static int databases = 0;
-            config->setValue(group, QStringLiteral("Database"),
-                QStringLiteral("lumerax_test_%1").arg(++databases));
+            m_settings.databaseName = QStringLiteral("lumerax_test_%1").arg(++databases);
+            m_settings.server.socket = server->socket();
+            m_settings.server.port = server->port();
+            config->setValue(group, QStringLiteral("Database"), m_settings.databaseName);
             config->setValue(group, QStringLiteral("Socket"), server->socket());
             config->setValue(group, QStringLiteral("Port"), server->port());
         }
-        IndexDatabase::open();
+        m_library = std::make_unique<Library>(m_settings);
+        m_library->open();
+        currentIndex() = &m_library->database();
     }
 
     bool valid() const { return m_skipReason.isEmpty(); }
     QString skipReason() const { return m_skipReason; }
 
-    ~TestIndex() { QSqlDatabase::removeDatabase(IndexDatabase::connectionName); }
+    ~TestIndex()
+    {
+        if (m_library && currentIndex() == &m_library->database())
+            currentIndex() = nullptr;
+    }
 
     QString path() const { return m_dir.path(); }
     QString dataPath() const { return m_dir.path() + "/data"; }
+    const LibrarySettings& settings() const { return m_settings; }
+    Library& library() { return *m_library; }
+    const IndexDatabase& database() const { return m_library->database(); }
 
     static QVariant scalar(const QString& sql)
     {
-        QSqlQuery query(IndexDatabase::connection());
+        QSqlQuery query(currentIndex()->connection());
         if (!query.exec(sql) || !query.next())
             return QVariant();
         return query.value(0);
@@ -78,7 +105,7 @@ public:
     static QList<QVariantList> rows(const QString& sql)
     {
         QList<QVariantList> result;
-        QSqlQuery query(IndexDatabase::connection());
+        QSqlQuery query(currentIndex()->connection());
         if (!query.exec(sql))
             return result;
         while (query.next()) {
@@ -93,7 +120,15 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_skipReason;
+    LibrarySettings m_settings;
+    std::unique_ptr<Library> m_library;
 };
+
+// The thumbnail of a source picture in the current index's data directory.
+inline QString thumbnailPath(const QString& path)
+{
+    return veldra::thumbnailPath(currentIndex()->dataPath(), path);
+}
 
 // Builds the index of the current global "engine" row, or skips the test.
 #define LUMERAX_INIT_TEST_INDEX(index)                                                             \
@@ -142,9 +177,10 @@ inline QStringList indexFolder(const QString& folder, int count)
         features.width = 24;
         features.height = 16;
         features.colorWeights = { { 500, 100 } };
-        if (!writePicture(features.fileName, i) || !insertImage(features))
+        if (!writePicture(features.fileName, i) || !insertImage(*currentIndex(), features))
             return {};
-        thumbnails << makeThumbnail(features.fileName);
+        thumbnails << makeThumbnail(
+            currentIndex()->dataPath(), defaultThumbnailSize, features.fileName);
     }
     return thumbnails;
 }

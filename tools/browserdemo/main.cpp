@@ -3,6 +3,7 @@
 #include "browser/thumbnailwidget.h"
 #include "shell/config.h"
 #include "shell/lumerax.h"
+#include "shell/startup.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -89,17 +90,15 @@ int main(int argc, char** argv)
         workPath = scratch->path();
     }
     if (!workPath.isEmpty()) {
-        qputenv("LUMERAX_DATA_DIR", QFile::encodeName(workPath + QStringLiteral("/data")));
+        Config::instance()->setDataPath(workPath + QStringLiteral("/data"));
         if (parser.isSet(QStringLiteral("copy"))) {
             for (QString& folder : folders)
                 folder = copyTree(folder, workPath + QStringLiteral("/pictures"));
         }
     }
 
+    startLibrary();
     Lumerax* controller = Lumerax::instance();
-    controller->setSetting(ThumbnailSizeSetting, 250);
-    controller->setSetting(DatabaseSetting, QStringLiteral("lumerax"));
-    controller->openDatabase();
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Lumerax thumbnail browser"));

@@ -3,6 +3,7 @@
 #include "colorsearchpage.h"
 #include "designslider.h"
 #include "indexpage.h"
+#include "library/library.h"
 #include "lumeraxgui.h"
 #include "moodsearchpage.h"
 #include "pagewiring.h"
@@ -10,6 +11,7 @@
 #include "search/searchmanager.h"
 #include "shell/config.h"
 #include "shell/lumerax.h"
+#include "shell/startup.h"
 #include "similarsearchpage.h"
 #include "tabwidget.h"
 #include "toolbar.h"
@@ -183,8 +185,8 @@ private:
         connect(tabs, &TabWidget::tabChanged, this,
             [this] { requestPage(tabs->isFolderTabActive() ? int(IndexPageId) : lastPage); });
         // Without a face page: the demo shows no recognition.
-        connectPages(
-            { tabs, indexPage, similarPage, colorPage, moodPage }, new SearchManager(this));
+        connectPages({ tabs, indexPage, similarPage, colorPage, moodPage },
+            new SearchManager(Lumerax::instance()->library().database(), this));
         connect(similarPage, &SimilarSearchPage::searchFinished, this,
             [this] { showPage(SimilarPageId); });
         connect(
@@ -261,10 +263,7 @@ int main(int argc, char** argv)
     parser.addOptions({ white, page, size, sample });
     parser.process(app);
 
-    Lumerax* controller = Lumerax::instance();
-    controller->setSetting(ThumbnailSizeSetting, 250);
-    controller->setSetting(DatabaseSetting, QStringLiteral("lumerax"));
-    controller->openDatabase();
+    Library& library = startLibrary();
 
     DemoWindow window;
     window.changeBackgroundColor(parser.isSet(white) ? 3 : 2);
@@ -283,6 +282,6 @@ int main(int argc, char** argv)
     window.show();
     if (parser.isSet(sample))
         window.similar()->findSimilarImages(
-            controller->sourceImagePath(QFileInfo(parser.value(sample)).fileName()));
+            library.sourceImagePath(QFileInfo(parser.value(sample)).fileName()));
     return app.exec();
 }

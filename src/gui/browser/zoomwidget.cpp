@@ -47,7 +47,8 @@ ZoomWidgetPrivate::ZoomWidgetPrivate(
     , q(widget)
 {
     const int colour = Config::instance()
-                           ->value(QStringLiteral("Lumerax"), QStringLiteral("BackgroundColor"), 3)
+                           ->value(QLatin1String(settingsGroup), QStringLiteral("BackgroundColor"),
+                               defaultBackgroundColor)
                            .toInt();
     background = QColor(Qt::GlobalColor(std::clamp(colour, 0, int(Qt::transparent))));
 

@@ -168,7 +168,7 @@ QPixmap cutoutStrip(const QImage& photo, const QVector<QRect>& regions)
 QString choosePhoto(QWidget* parent, const QString& key, const QString& defaultFolder)
 {
     Config* config = Config::instance();
-    const QString group = QStringLiteral("Lumerax");
+    const QString group = QLatin1String(settingsGroup);
     QString startFolder = config->value(group, key).toString();
     if (startFolder.isEmpty())
         startFolder

@@ -560,6 +560,7 @@ private Q_SLOTS:
         photo.fill(Qt::darkCyan);
         QVERIFY(photo.save(source));
         Lumerax* controller = Lumerax::instance();
+        controller->openDatabase();
         controller->setSetting(ThumbnailSizeSetting, 250);
         QSignalSpy finished(controller, &Lumerax::indexFinished);
         controller->analyze({ source });

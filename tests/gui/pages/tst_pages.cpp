@@ -510,6 +510,7 @@ private Q_SLOTS:
     void init()
     {
         m_index = std::make_unique<TestIndex>();
+        Lumerax::instance()->openDatabase();
         Lumerax::instance()->setSetting(ThumbnailSizeSetting, 250);
     }
     void cleanup() { m_index.reset(); }
@@ -791,7 +792,7 @@ private Q_SLOTS:
         SimilarSearchPage similar;
         ColorSearchPage color;
         MoodSearchPage mood;
-        SearchManager manager;
+        SearchManager manager(m_index->database());
         connectPages({ &tabs, &index, &similar, &color, &mood }, &manager);
 
         QSignalSpy start(&similar, &SimilarSearchPage::startSearch);

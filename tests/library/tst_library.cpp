@@ -1,0 +1,214 @@
+#include "indexing/indexer.h"
+#include "library/indexingobserver.h"
+#include "library/library.h"
+#include "support/testindex.h"
+
+#include <QEventLoop>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace veldra;
+using namespace veldra::test;
+
+namespace {
+
+// Records what a library reports, and ends a wait at the end of a batch.
+class Recorder : public IndexingObserver
+{
+public:
+    void indexingStarted(const QStringList& files) override
+    {
+        events << QString("started %1").arg(files.size());
+    }
+    void progressRange(int minimum, int maximum) override
+    {
+        events << QString("range %1 %2").arg(minimum).arg(maximum);
+    }
+    void progress(int done) override { lastProgress = done; }
+    void fileIndexed(int position, int result) override { results[position] = result; }
+    void indexingFinished() override
+    {
+        events << "finished";
+        if (loop)
+            loop->quit();
+    }
+
+    // Runs the library's batch and waits for its end.
+    void run(Library& library, const QStringList& files)
+    {
+        QEventLoop wait;
+        loop = &wait;
+        library.index(files);
+        if (library.isIndexing())
+            wait.exec();
+        loop = nullptr;
+    }
+
+    QStringList events;
+    QMap<int, int> results;
+    int lastProgress = -1;
+    QEventLoop* loop = nullptr;
+};
+
+LibrarySettings settingsIn(const QString& dataPath)
+{
+    LibrarySettings settings;
+    settings.dataPath = dataPath;
+    settings.thumbnails = true;
+    settings.thumbnailSize = 64;
+    return settings;
+}
+
+int count(const Library& library, const QString& table)
+{
+    QSqlQuery query(library.connection());
+    return query.exec("select count(*) from " + table) && query.next() ? query.value(0).toInt()
+                                                                       : -1;
+}
+
+} // namespace
+
+class TestLibrary : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { QVERIFY(m_dir.isValid()); }
+
+    // Two libraries in one process, each on its own data directory: what is
+    // indexed into one is neither stored, listed nor found in the other.
+    void twoLibrariesInOneProcessStayApart()
+    {
+        const QStringList files = writePictures(m_dir.path() + "/photos", 4);
+        QCOMPARE(files.size(), 4);
+        Recorder recorder;
+        Library first(settingsIn(m_dir.path() + "/first"), &recorder);
+        Library second(settingsIn(m_dir.path() + "/second"));
+        QVERIFY(first.open());
+        QVERIFY(second.open());
+        QVERIFY(first.database().connectionName() != second.database().connectionName());
+
+        recorder.run(first, files);
+        QCOMPARE(recorder.events, QStringList({ "started 4", "range 0 4", "finished" }));
+        QCOMPARE(recorder.lastProgress, 4);
+        QCOMPARE(recorder.results.values(), QList<int>(4, Indexed));
+        QCOMPARE(first.indexingFuture().results(), QList<int>(4, Indexed));
+
+        QCOMPARE(count(first, "images"), 4);
+        QCOMPARE(count(second, "images"), 0);
+        const QMap<QString, QStringList> listed = first.listAll();
+        QCOMPARE(listed.value(m_dir.path() + "/photos").size(), 4);
+        QVERIFY(second.listAll().isEmpty());
+
+        // Thumbnails in the first data directory only, in its box size.
+        for (const QString& file : files) {
+            QCOMPARE(first.thumbnailPath(file),
+                m_dir.path() + "/first/" + QFileInfo(first.thumbnailPath(file)).fileName());
+            QCOMPARE(QImage(first.thumbnailPath(file)).width(), 64);
+            QVERIFY(!QFile::exists(second.thumbnailPath(file)));
+        }
+        // Pictures indexed side by side take their places as they finish.
+        QVERIFY(
+            files.contains(first.sourceImagePath(QFileInfo(listed.first().first()).fileName())));
+
+        // Searches answer from their own index, also off the creating thread.
+        QCOMPARE(first.findMoodImages(0, 0, 50).size(), 4);
+        QVERIFY(second.findMoodImages(0, 0, 50).isEmpty());
+        QCOMPARE(first.findSimilarImages(QUrl::fromLocalFile(files.first())).size(), 3);
+        QVERIFY(second.findSimilarImages(QUrl::fromLocalFile(files.first())).isEmpty());
+        QVERIFY(first.findSimilarImages(QUrl("http://example.org/a.jpg")).isEmpty());
+        int onWorker = -1;
+        QThread* worker
+            = QThread::create([&] { onWorker = int(first.findMoodImages(0, 0, 50).size()); });
+        worker->start();
+        QVERIFY(worker->wait(10000));
+        delete worker;
+        QCOMPARE(onWorker, 4);
+
+        // The second indexes the same files as its own.
+        Recorder other;
+        second.setObserver(&other);
+        other.run(second, files);
+        QCOMPARE(count(second, "images"), 4);
+        QCOMPARE(count(first, "images"), 4);
+        QCOMPARE(recorder.events.size(), 3);
+
+        // Removing from one leaves the other whole.
+        QCOMPARE(second.removeImages(second.listAll().first()).size(), 4);
+        QCOMPARE(count(second, "images"), 0);
+        QCOMPARE(count(first, "images"), 4);
+        QVERIFY(QFile::exists(first.thumbnailPath(files.first())));
+    }
+
+    // A batch takes the settings it started with; later ones the new ones.
+    void settingsApplyToTheNextBatch()
+    {
+        const QStringList files = writePictures(m_dir.path() + "/more", 2);
+        Recorder recorder;
+        LibrarySettings settings = settingsIn(m_dir.path() + "/switched");
+        settings.thumbnails = false;
+        Library library(settings, &recorder);
+        QVERIFY(library.open());
+        recorder.run(library, { files.first() });
+        QVERIFY(!QFile::exists(library.thumbnailPath(files.first())));
+
+        settings.thumbnails = true;
+        library.setSettings(settings);
+        recorder.run(library, { files.last() });
+        QCOMPARE(QImage(library.thumbnailPath(files.last())).width(), 64);
+        QCOMPARE(count(library, "images"), 2);
+    }
+
+    // Cancelling from the observer: the files not begun are reported as not
+    // indexed, the queued batch is dropped, what was stored stays.
+    void cancelFromTheObserver()
+    {
+        const QStringList files = writePictures(m_dir.path() + "/many", 40);
+        struct Canceller : Recorder
+        {
+            Library* library = nullptr;
+            void fileIndexed(int position, int result) override
+            {
+                Recorder::fileIndexed(position, result);
+                library->cancelIndexing();
+            }
+        } recorder;
+        Library library(settingsIn(m_dir.path() + "/cancelled"), &recorder);
+        recorder.library = &library;
+        QVERIFY(library.open());
+        QEventLoop wait;
+        recorder.loop = &wait;
+        library.index(files);
+        library.index(files); // queued; dropped by the cancel
+        wait.exec();
+        QVERIFY(!library.isIndexing());
+        QCOMPARE(recorder.events.count("finished"), 1);
+        const QList<int> results = library.indexingFuture().results();
+        QCOMPARE(results.size(), 40);
+        QCOMPARE(count(library, "images"), int(results.count(Indexed)));
+        QVERIFY(results.count(NotIndexed) > 0);
+    }
+
+    // An index that cannot be opened stores nothing and says so per file.
+    void unopenedLibraryStoresNothing()
+    {
+        const QStringList files = writePictures(m_dir.path() + "/none", 2);
+        LibrarySettings settings = settingsIn(m_dir.path() + "/unopened");
+        settings.engine = "QNOSUCHDRIVER";
+        Recorder recorder;
+        Library library(settings, &recorder);
+        QVERIFY(!library.open());
+        QVERIFY(!library.isOpen());
+        recorder.run(library, files);
+        QCOMPARE(recorder.results.values(), QList<int>(2, StoreFailed));
+        QVERIFY(library.listAll().isEmpty());
+        QVERIFY(QDir(m_dir.path() + "/unopened").entryList({ "*.png" }).isEmpty());
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_GUILESS_MAIN(TestLibrary)
+#include "tst_library.moc"
