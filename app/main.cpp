@@ -1,9 +1,9 @@
 #include "lumeraxgui.h"
 #include "proxystyle.h"
 #include "shell/config.h"
-#include "shell/singleinstance.h"
-#include "shell/splash.h"
-#include "shell/startupmessage.h"
+#include "windows/singleinstance.h"
+#include "windows/splash.h"
+#include "windows/startupmessage.h"
 
 #include <QApplication>
 #include <QLocale>

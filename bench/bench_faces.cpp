@@ -49,8 +49,18 @@ void BM_FacesClassic(benchmark::State& state)
         benchmark::DoNotOptimize(localizer.locate(image));
 }
 
-BENCHMARK(BM_FacesDefault)->Args({ 640, 480 })->Args({ 4000, 3000 })->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FacesClassic)->Args({ 640, 480 })->Args({ 4000, 3000 })->Unit(benchmark::kMillisecond);
+// Both the detector and OpenCV use worker threads: the CPU column counts the
+// whole process, so the comparison holds on a busy machine.
+BENCHMARK(BM_FacesDefault)
+    ->Args({ 640, 480 })
+    ->Args({ 4000, 3000 })
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FacesClassic)
+    ->Args({ 640, 480 })
+    ->Args({ 4000, 3000 })
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 #ifdef LUMERAX_HAVE_OPENCV
 // Includes the grey conversion, as the detector's time includes its own.
@@ -76,6 +86,7 @@ void BM_FacesOpenCvHaar(benchmark::State& state)
 BENCHMARK(BM_FacesOpenCvHaar)
     ->Args({ 640, 480 })
     ->Args({ 4000, 3000 })
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 #endif
 

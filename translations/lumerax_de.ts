@@ -341,6 +341,22 @@ Die Dateien selbst werden nicht gelöscht.</numerusform>
         <source> images</source>
         <translation> Bilder</translation>
     </message>
+    <message>
+        <source>Detector</source>
+        <translation>Erkennung</translation>
+    </message>
+    <message>
+        <source>default</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>classic</source>
+        <translation>klassisch</translation>
+    </message>
+    <message>
+        <source>Faces and number plates: the default detector finds more; the classic one gives the rectangles of earlier versions.</source>
+        <translation>Gesichter und Nummernschilder: Die Standard-Erkennung findet mehr, die klassische liefert die Rechtecke früherer Versionen.</translation>
+    </message>
 </context>
 <context>
     <name>veldra::SimilarSearchPage</name>

@@ -12,7 +12,16 @@ Detector chosenDetector()
 
 void setChosenDetector(Detector detector)
 {
+    const bool changed = detector != chosenDetector();
     QSettings().setValue(QStringLiteral("Detector"), detectorName(detector));
+    if (changed)
+        Q_EMIT DetectorChoice::instance()->changed(detector);
+}
+
+DetectorChoice* DetectorChoice::instance()
+{
+    static DetectorChoice notifier;
+    return &notifier;
 }
 
 } // namespace veldra

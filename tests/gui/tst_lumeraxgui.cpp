@@ -8,7 +8,7 @@
 #include "pages/facesearchpage.h"
 #include "shell/config.h"
 #include "shell/lumerax.h"
-#include "shell/setup.h"
+#include "windows/setup.h"
 #include "store/indexdatabase.h"
 #include "tabwidget.h"
 

@@ -25,6 +25,8 @@ FaceSearchPage::FaceSearchPage(QWidget* parent)
     connect(loadButton(), &QToolButton::clicked, this, qOverload<>(&FaceSearchPage::recognize));
     connect(m_showPixelBtn, &QToolButton::clicked, this, &FaceSearchPage::setPixelImage);
     connect(m_showCensorBtn, &QToolButton::clicked, this, &FaceSearchPage::setPixelImage);
+    connect(
+        DetectorChoice::instance(), &DetectorChoice::changed, this, &FaceSearchPage::setDetector);
 }
 
 QImage FaceSearchPage::shownImage() const
@@ -47,7 +49,24 @@ void FaceSearchPage::recognize()
 void FaceSearchPage::recognize(const QString& fileName)
 {
     m_photo = loadImage(fileName);
-    m_faces = m_photo.isNull() ? QVector<QRect>() : locateFaces(m_photo, chosenDetector());
+    // Each photo is searched with the detector chosen in Preferences now.
+    m_detector = chosenDetector();
+    findFaces();
+}
+
+void FaceSearchPage::setDetector(Detector detector)
+{
+    if (detector == m_detector)
+        return;
+    m_detector = detector;
+    // The choice applies at once to the photo on show.
+    if (!m_photo.isNull())
+        findFaces();
+}
+
+void FaceSearchPage::findFaces()
+{
+    m_faces = m_photo.isNull() ? QVector<QRect>() : locateFaces(m_photo, m_detector);
     const QPixmap strip = cutoutStrip(m_photo, m_faces);
     setPixelImage();
     Q_EMIT searchFinished();

@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QVector>
 
+#include "recognition/detector.h"
+
 namespace veldra {
 
 // Finds the faces in a photograph: the photo, the faces cut out side by side,
@@ -21,6 +23,11 @@ public:
     QVector<QRect> faces() const { return m_faces; }
     // The picture the photo label shows, at full size.
     QImage shownImage() const;
+
+    // The detector that found the faces: the one chosen in Preferences when
+    // the photo was loaded. Changing it searches the photo on show again.
+    Detector detector() const { return m_detector; }
+    void setDetector(Detector detector);
 
     QToolButton* pixelButton() const { return m_showPixelBtn; }
     QToolButton* censorButton() const { return m_showCensorBtn; }
@@ -39,11 +46,13 @@ public Q_SLOTS:
 
 private:
     void retranslate() override;
+    void findFaces();
 
     QToolButton* m_showPixelBtn = nullptr;
     QToolButton* m_showCensorBtn = nullptr;
     QImage m_photo;
     QVector<QRect> m_faces;
+    Detector m_detector = Detector::Default;
 };
 
 } // namespace veldra

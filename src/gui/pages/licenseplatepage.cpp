@@ -24,6 +24,8 @@ LicensePlatePage::LicensePlatePage(QWidget* parent)
 
     connect(loadButton(), &QToolButton::clicked, this, &LicensePlatePage::recognize);
     connect(m_showPixelBtn, &QToolButton::toggled, this, &LicensePlatePage::setPixelImage);
+    connect(
+        DetectorChoice::instance(), &DetectorChoice::changed, this, &LicensePlatePage::setDetector);
 }
 
 QImage LicensePlatePage::shownImage() const

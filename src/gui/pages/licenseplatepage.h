@@ -24,7 +24,8 @@ public:
     void recognizeFile(const QString& fileName);
 
     // The detector that finds the plates; the default one unless chosen
-    // otherwise. Changing it searches the current photograph again.
+    // otherwise. Changing it, here or in Preferences, searches the current
+    // photograph again.
     Detector detector() const { return m_detector; }
     void setDetector(Detector detector);
 

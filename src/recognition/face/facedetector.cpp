@@ -17,9 +17,13 @@ namespace {
 // Each pyramid level is this much smaller than the one before: faces between
 // two levels still fit the window well enough for the cascade.
 constexpr double levelStep = 1.15;
-// Every window position is tried, so a face gives many hits and a lone
+// Every position near a face is tried, so a face gives many hits and a lone
 // pattern few: a face is a group of more than this many windows.
 constexpr int minNeighbours = 4;
+// Positions skipped by the coarse scan are tried next to a window that failed
+// no earlier than this many stages before the last; fewer lose small faces on
+// the tuning set.
+constexpr int fillStages = 13;
 // The first level never has more pixels than this; a larger photo is searched
 // for correspondingly larger faces only, and memory stays bounded.
 constexpr double largestLevel = 16e6;
@@ -185,39 +189,62 @@ void scanLevel(const LbpCascade& cascade, const Plane& plane, Level& level)
     const auto& stumps = cascade.stumps();
     const auto& stages = cascade.stages();
     const int side = int(std::lround(window * level.scale));
-    for (int y = 0; y + windowHeight <= level.height; ++y) {
-        const std::uint32_t* row = table.sums.data() + size_t(y) * size_t(table.stride);
-        for (int x = 0; x + window <= level.width; ++x) {
-            const std::uint32_t* p = row + x;
-            bool accepted = true;
-            for (const LbpCascade::Stage& stage : stages) {
-                const bool first = &stage == &stages.front();
-                float sum = 0;
-                for (int s = stage.first; s < stage.first + stage.count; ++s) {
-                    const LbpCascade::Stump& stump = stumps[size_t(s)];
-                    const int* o = offsets.data() + size_t(stump.feature) * 16;
-                    const std::uint32_t centre = cellSum(p, o, 1, 1);
-                    const int code = (cellSum(p, o, 0, 0) >= centre ? 128 : 0)
-                        | (cellSum(p, o, 0, 1) >= centre ? 64 : 0)
-                        | (cellSum(p, o, 0, 2) >= centre ? 32 : 0)
-                        | (cellSum(p, o, 1, 2) >= centre ? 16 : 0)
-                        | (cellSum(p, o, 2, 2) >= centre ? 8 : 0)
-                        | (cellSum(p, o, 2, 1) >= centre ? 4 : 0)
-                        | (cellSum(p, o, 2, 0) >= centre ? 2 : 0)
-                        | (cellSum(p, o, 1, 0) >= centre ? 1 : 0);
-                    sum += stump.leaf[(stump.codes[size_t(code >> 5)] >> (code & 31)) & 1 ? 0 : 1];
-                }
-                if (sum < stage.threshold) {
-                    accepted = false;
-                    // Far from a face here: the next position is not one either.
-                    if (first)
-                        ++x;
-                    break;
-                }
+    // The number of stages the window passes.
+    const int allStages = int(stages.size());
+    const auto evaluate = [&](int x, int y) {
+        const std::uint32_t* p = table.sums.data() + size_t(y) * size_t(table.stride) + x;
+        for (const LbpCascade::Stage& stage : stages) {
+            float sum = 0;
+            for (int s = stage.first; s < stage.first + stage.count; ++s) {
+                const LbpCascade::Stump& stump = stumps[size_t(s)];
+                const int* o = offsets.data() + size_t(stump.feature) * 16;
+                const std::uint32_t centre = cellSum(p, o, 1, 1);
+                const int code = (cellSum(p, o, 0, 0) >= centre ? 128 : 0)
+                    | (cellSum(p, o, 0, 1) >= centre ? 64 : 0)
+                    | (cellSum(p, o, 0, 2) >= centre ? 32 : 0)
+                    | (cellSum(p, o, 1, 2) >= centre ? 16 : 0)
+                    | (cellSum(p, o, 2, 2) >= centre ? 8 : 0)
+                    | (cellSum(p, o, 2, 1) >= centre ? 4 : 0)
+                    | (cellSum(p, o, 2, 0) >= centre ? 2 : 0)
+                    | (cellSum(p, o, 1, 0) >= centre ? 1 : 0);
+                sum += stump.leaf[(stump.codes[size_t(code >> 5)] >> (code & 31)) & 1 ? 0 : 1];
             }
-            if (accepted)
-                level.windows.append(QRect(int(std::lround(x * level.scale)),
-                    int(std::lround(y * level.scale)), side, side));
+            if (sum < stage.threshold)
+                return int(&stage - stages.data());
+        }
+        return allStages;
+    };
+    const auto accept = [&](int x, int y) {
+        level.windows.append(QRect(
+            int(std::lround(x * level.scale)), int(std::lround(y * level.scale)), side, side));
+    };
+    // A face is accepted at a cluster of neighbouring positions, so every
+    // second position of every second row is enough to find it; the positions
+    // between are tried only next to a window that passed most stages, which
+    // keeps a face's window count for grouping.
+    const int near = allStages - fillStages;
+    const int rows = level.height - windowHeight + 1;
+    const int columns = level.width - window + 1;
+    if (rows <= 0 || columns <= 0)
+        return;
+    std::vector<std::uint8_t> tried(size_t(rows) * size_t(columns), 0);
+    const auto tryAt = [&](int x, int y) {
+        std::uint8_t& done = tried[size_t(y) * size_t(columns) + size_t(x)];
+        if (done)
+            return -1;
+        done = 1;
+        const int passed = evaluate(x, y);
+        if (passed == allStages)
+            accept(x, y);
+        return passed;
+    };
+    for (int y = 0; y < rows; y += 2) {
+        for (int x = 0; x < columns; x += 2) {
+            if (tryAt(x, y) < near)
+                continue;
+            for (int v = std::max(0, y - 1); v <= std::min(rows - 1, y + 1); ++v)
+                for (int u = std::max(0, x - 1); u <= std::min(columns - 1, x + 1); ++u)
+                    tryAt(u, v);
         }
     }
 }

@@ -25,7 +25,7 @@
 #include "selectcolordialog.h"
 #include "shell/config.h"
 #include "shell/lumerax.h"
-#include "shell/setupsearch.h"
+#include "windows/setupsearch.h"
 #include "similarsearchpage.h"
 #include "support/syntheticphotos.h"
 #include "support/testfiles.h"
@@ -351,6 +351,61 @@ private Q_SLOTS:
         page.recognizeFile(file);
         QCOMPARE(page.detector(), Detector::Classic);
         QCOMPARE(page.plates().size(), 1);
+    }
+
+    // A change saved in Preferences searches the photos on show on both
+    // recognition pages again at once; saving the same choice does nothing.
+    void detectorChoiceReachesPagesOnShow()
+    {
+        QImage photo(480, 360, QImage::Format_RGB32);
+        photo.fill(qRgb(150, 140, 120));
+        const QImage head(QStringLiteral(LUMERAX_TEST_DATA "/astronaut-head.jpg"));
+        QVERIFY(!head.isNull());
+        QPainter(&photo).drawImage(120, 60, head);
+        const QString faceFile = m_dir.path() + "/astronaut-shown.png";
+        QVERIFY(photo.save(faceFile));
+        const QString plateFile = m_dir.path() + "/strokes-shown.png";
+        QVERIFY(carPhoto(QSize(320, 240), QRect(100, 150, 110, 24), 7).save(plateFile));
+
+        setChosenDetector(Detector::Classic);
+        FaceSearchPage faces;
+        LicensePlatePage plates;
+        LicensePlatePage empty; // no photo: nothing to search again
+        faces.recognize(faceFile);
+        plates.recognizeFile(plateFile);
+        const QVector<QRect> classicFaces = FaceLocalizer(25, 0.2).locate(faces.photo());
+        const QVector<QRect> defaultFaces = FaceDetector().locate(faces.photo());
+        QVERIFY(classicFaces != defaultFaces);
+        QCOMPARE(faces.faces(), classicFaces);
+        QCOMPARE(plates.plates().size(), 1);
+
+        SetupSearch preferences;
+        auto* choice = preferences.findChild<QComboBox*>("m_detector");
+        QVERIFY(choice);
+        QSignalSpy announced(DetectorChoice::instance(), &DetectorChoice::changed);
+        QSignalSpy searched(&faces, &FaceSearchPage::searchFinished);
+        choice->setCurrentIndex(choice->findData(QStringLiteral("default")));
+        preferences.save();
+        QCOMPARE(announced.count(), 1);
+        QCOMPARE(searched.count(), 1);
+        QCOMPARE(faces.detector(), Detector::Default);
+        QCOMPARE(faces.faces(), defaultFaces);
+        QCOMPARE(labelImage(faces.sourceLabel()), fitted(faces.shownImage()));
+        QCOMPARE(plates.detector(), Detector::Default);
+        QVERIFY(plates.plates().isEmpty());
+        QCOMPARE(plates.resultLabel()->text(), QStringLiteral("Empty :("));
+        QVERIFY(empty.plates().isEmpty() && empty.photo().isNull());
+
+        preferences.save();
+        QCOMPARE(announced.count(), 1);
+        QCOMPARE(searched.count(), 1);
+
+        choice->setCurrentIndex(choice->findData(QStringLiteral("classic")));
+        preferences.save();
+        QCOMPARE(announced.count(), 2);
+        QCOMPARE(faces.faces(), classicFaces);
+        QCOMPARE(plates.plates().size(), 1);
+        QVERIFY(!plates.pixelButton()->isHidden());
     }
 
     // The dialog starts in the stored folder (default: the sample folder);

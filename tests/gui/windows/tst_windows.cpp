@@ -1,11 +1,11 @@
 #include "gui/guitest.h"
-#include "shell/about.h"
+#include "windows/about.h"
 #include "shell/config.h"
 #include "shell/lumerax.h"
-#include "shell/setup.h"
-#include "shell/setupgeneral.h"
-#include "shell/setupsearch.h"
-#include "shell/splash.h"
+#include "windows/setup.h"
+#include "windows/setupgeneral.h"
+#include "windows/setupsearch.h"
+#include "windows/splash.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -50,7 +50,7 @@ const QVariantList defaults { true, 3, 0, 30 };
 } // namespace
 
 // The windows of the shell: Preferences, the splash screen and About.
-class TestShellWindows : public QObject
+class TestWindows : public QObject
 {
     Q_OBJECT
 
@@ -260,5 +260,5 @@ private:
     QTemporaryDir m_native;
 };
 
-QTEST_MAIN(TestShellWindows)
-#include "tst_shellwindows.moc"
+QTEST_MAIN(TestWindows)
+#include "tst_windows.moc"

@@ -1,5 +1,5 @@
-#include "shell/singleinstance.h"
-#include "shell/startupmessage.h"
+#include "windows/singleinstance.h"
+#include "windows/startupmessage.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
