@@ -105,6 +105,7 @@ private Q_SLOTS:
         QTest::addColumn<double>("angle");
         QTest::newRow("blur 3") << 3 << 0.0;
         QTest::newRow("blur 5") << 5 << 0.0;
+        QTest::newRow("blur 6") << 6 << 0.0;
         QTest::newRow("tilted 5 degrees") << 1 << 5.0;
         QTest::newRow("tilted -8 degrees") << 1 << -8.0;
         QTest::newRow("tilted and blurred") << 4 << 6.0;
@@ -141,7 +142,7 @@ private Q_SLOTS:
     }
 
     // Light signs with dark letters are not plates: mixed case, a second line,
-    // broad lettering.
+    // broad lettering, serif type.
     void rejectsSigns_data()
     {
         QTest::addColumn<QStringList>("lines");
@@ -153,6 +154,11 @@ private Q_SLOTS:
                                    << QRect(200, 60, 160, 70);
         QTest::newRow("broad capitals")
             << QStringList { "BOOKS" } << "DejaVu Sans" << QRect(200, 80, 180, 50);
+        // Squeezed as narrow as plate lettering: only the serifs tell.
+        QTest::newRow("narrow serif capitals")
+            << QStringList { "BAKERY" } << "DejaVu Serif" << QRect(200, 80, 110, 40);
+        QTest::newRow("narrow serif capitals, large")
+            << QStringList { "PHARMACY" } << "DejaVu Serif" << QRect(150, 60, 220, 70);
     }
 
     void rejectsSigns()

@@ -210,6 +210,49 @@ bool isSolid(const PlateDetector::Glyph& g)
     return g.pixels * 100 > g.box.width() * g.box.height() * 85;
 }
 
+// Runs of ink along one line of a glyph's box, as [first, last] columns.
+std::vector<std::pair<int, int>> inkRuns(const InkMap& ink, const QRect& box, int y)
+{
+    std::vector<std::pair<int, int>> runs;
+    const uchar* m = ink.mask.data() + size_t(y) * size_t(ink.grey.width());
+    for (int x = box.left(); x <= box.right(); ++x) {
+        if (!m[x])
+            continue;
+        if (!runs.empty() && runs.back().second == x - 1)
+            runs.back().second = x;
+        else
+            runs.push_back({ x, x });
+    }
+    return runs;
+}
+
+// Whether a stroke of the glyph ends in a serif at its top or bottom: a short
+// foot sticking out on both sides of the stem it closes. Bars that span the
+// letter (the top of a "T", the foot of a slab "1") do not count.
+bool hasSerif(const InkMap& ink, const QRect& box)
+{
+    const int h = box.height();
+    const int spur = std::max(1, h / 20);
+    for (const int side : { 0, 1 }) {
+        const int end = side ? box.top() : box.bottom();
+        const int inner = side ? box.top() + h / 4 : box.bottom() - h / 4;
+        const auto stems = inkRuns(ink, box, inner);
+        for (const auto& [left, right] : inkRuns(ink, box, end)) {
+            if ((right - left + 1) * 10 > box.width() * 6)
+                continue;
+            int stemLeft = box.right() + 1, stemRight = box.left() - 1;
+            for (const auto& [a, b] : stems)
+                if (b >= left && a <= right) {
+                    stemLeft = std::min(stemLeft, a);
+                    stemRight = std::max(stemRight, b);
+                }
+            if (stemLeft <= stemRight && stemLeft - left >= spur && right - stemRight >= spur)
+                return true;
+        }
+    }
+    return false;
+}
+
 struct Candidate
 {
     QRect box;
@@ -245,6 +288,11 @@ std::optional<Candidate> plateOfRow(const InkMap& ink, const QVector<PlateDetect
     // Plate characters are narrow, set in condensed or fixed-pitch type; the
     // lettering of signs is broad.
     if (widths.empty() || median(widths) > 88)
+        return std::nullopt;
+    // Plates are lettered in sans-serif type; signs often in serif capitals.
+    const auto serifs = std::count_if(
+        row.begin(), row.end(), [&](const auto& g) { return hasSerif(ink, g.box); });
+    if (serifs >= 2 && serifs * 10 >= row.size() * 3)
         return std::nullopt;
     const int h = glyphHeight(row);
     // Plate lines are wide: several characters side by side.
@@ -323,6 +371,28 @@ std::optional<Candidate> plateOfRow(const InkMap& ink, const QVector<PlateDetect
     return Candidate { field, int(row.size()) };
 }
 
+// Undoes part of a horizontal motion blur: each pixel pushed away from the
+// mean of the `length` pixels around it on its row.
+QImage sharpenedAlongRows(const QImage& grey, int length)
+{
+    QImage out(grey.size(), QImage::Format_Grayscale8);
+    const int width = grey.width();
+    const int half = length / 2;
+    std::vector<int> sums(size_t(width) + 1);
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* in = grey.constScanLine(y);
+        uchar* line = out.scanLine(y);
+        for (int x = 0; x < width; ++x)
+            sums[size_t(x) + 1] = sums[size_t(x)] + in[x];
+        for (int x = 0; x < width; ++x) {
+            const int a = std::max(0, x - half), b = std::min(width - 1, x + half);
+            const int mean = (sums[size_t(b) + 1] - sums[size_t(a)]) / (b - a + 1);
+            line[x] = uchar(std::clamp(2 * in[x] - mean, 0, 255));
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 QVector<PlateDetector::Glyph> PlateDetector::glyphs(const QImage& grey)
@@ -391,19 +461,25 @@ QVector<QRect> PlateDetector::locate(const QImage& image)
     const IntegralImage integral(grey, true);
 
     QVector<Candidate> candidates;
-    // A faint and a strong ink threshold: blurred characters run together at
-    // the first and stand apart at the second.
-    for (const int contrast : { 8, 3 }) {
-        const InkMap ink { grey, darkMask(grey, integral, contrast) };
+    const auto search = [&](const QImage& picture, const IntegralImage& sums, int contrast) {
+        const InkMap ink { picture, darkMask(picture, sums, contrast) };
         // Small print counts as a second line of a sign, not as characters.
-        const QVector<Glyph> print = glyphsOf(ink.mask, grey.width(), grey.height(), 3);
+        const QVector<Glyph> print = glyphsOf(ink.mask, picture.width(), picture.height(), 3);
         QVector<Glyph> characters;
         std::copy_if(print.begin(), print.end(), std::back_inserter(characters),
             [](const Glyph& g) { return g.box.height() >= MinGlyphHeight; });
         for (const QVector<Glyph>& row : textRows(characters))
             if (const auto candidate = plateOfRow(ink, row, print))
                 candidates.append(*candidate);
-    }
+    };
+    // A faint and a strong ink threshold: blurred characters run together at
+    // the first and stand apart at the second.
+    for (const int contrast : { 8, 3 })
+        search(grey, integral, contrast);
+    // Motion blur of more than a stroke's width merges a plate's characters
+    // at any threshold; sharpened along the rows they stand apart again.
+    const QImage sharp = sharpenedAlongRows(grey, 15);
+    search(sharp, IntegralImage(sharp, true), 8);
 
     // Of overlapping candidates the one with more characters stays.
     std::stable_sort(candidates.begin(), candidates.end(),
