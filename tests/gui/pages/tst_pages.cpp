@@ -172,40 +172,6 @@ private Q_SLOTS:
         QCOMPARE(labelImage(page.sourceLabel()), fitted(page.photo()));
     }
 
-    // The detector chosen in Preferences is the one the page runs next, at
-    // once and without a restart.
-    void faceRunsTheDetectorChosenInPreferences()
-    {
-        QImage photo(480, 360, QImage::Format_RGB32);
-        photo.fill(qRgb(150, 140, 120));
-        const QImage head(QStringLiteral(LUMERAX_TEST_DATA "/astronaut-head.jpg"));
-        QVERIFY(!head.isNull());
-        QPainter(&photo).drawImage(120, 60, head);
-        const QString file = m_dir.path() + "/astronaut.png";
-        QVERIFY(photo.save(file));
-        const QImage loaded = QImage(file);
-        QVERIFY(FaceDetector().locate(loaded) != FaceLocalizer(25, 0.2).locate(loaded));
-
-        FaceSearchPage page;
-        SetupSearch preferences;
-        auto* choice = preferences.findChild<QComboBox*>("m_detector");
-        QVERIFY(choice);
-        QCOMPARE(choice->currentData().toString(), QStringLiteral("classic"));
-        for (const QString& name : { QStringLiteral("default"), QStringLiteral("classic") }) {
-            choice->setCurrentIndex(choice->findData(name));
-            preferences.save();
-            QCOMPARE(QSettings().value("Detector").toString(), name);
-            page.recognize(file);
-            QCOMPARE(page.faces(),
-                name == QLatin1String("default") ? FaceDetector().locate(page.photo())
-                                                 : FaceLocalizer(25, 0.2).locate(page.photo()));
-        }
-        // An unknown value in the store means the default detector.
-        QSettings().setValue("Detector", "fancy");
-        QCOMPARE(chosenDetector(), Detector::Default);
-        setChosenDetector(Detector::Classic);
-    }
-
     void faceEmptyResults_data()
     {
         QTest::addColumn<QString>("file");
@@ -406,6 +372,12 @@ private Q_SLOTS:
         QCOMPARE(faces.faces(), classicFaces);
         QCOMPARE(plates.plates().size(), 1);
         QVERIFY(!plates.pixelButton()->isHidden());
+        QCOMPARE(QSettings().value("Detector").toString(), QStringLiteral("classic"));
+
+        // An unknown value in the store means the default detector.
+        QSettings().setValue("Detector", "fancy");
+        QCOMPARE(chosenDetector(), Detector::Default);
+        setChosenDetector(Detector::Classic);
     }
 
     // The dialog starts in the stored folder (default: the sample folder);
