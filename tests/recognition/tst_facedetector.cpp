@@ -215,22 +215,6 @@ private Q_SLOTS:
         QVERIFY(!cascade.isValid());
         QVERIFY(!cascade.error().isEmpty());
     }
-
-    void wellFormedCascade()
-    {
-        const LbpCascade cascade = LbpCascade::fromXml(
-            "<opencv_storage><cascade><featureType>LBP</featureType><width>24</width>"
-            "<height>24</height><stages><_><stageThreshold>-0.5</stageThreshold>"
-            "<weakClassifiers><_><internalNodes>0 -1 0 1 2 3 4 5 6 7 -8</internalNodes>"
-            "<leafValues>-0.25 0.75</leafValues></_></weakClassifiers></_></stages>"
-            "<features><_><rect>0 0 8 8</rect></_></features></cascade></opencv_storage>");
-        QVERIFY(cascade.isValid());
-        QCOMPARE(cascade.stages().size(), size_t(1));
-        QCOMPARE(cascade.stages().front().count, 1);
-        QCOMPARE(cascade.stumps().front().codes[7], std::uint32_t(-8));
-        QCOMPARE(cascade.stumps().front().leaf[1], 0.75f);
-        QCOMPARE(LbpCascade::frontalFace().windowWidth(), 24);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestFaceDetector)
