@@ -3,6 +3,7 @@
 
 #include "features/featurevector.h"
 #include "indexing/imageloader.h"
+#include "shell/config.h"
 
 namespace veldra::cli {
 
@@ -20,9 +21,11 @@ int runFeatures(const QStringList& arguments)
     int result = Success;
     const QStringList files = command.parser.positionalArguments();
     for (const QString& file : files) {
-        const QImage image = loadImage(file);
+        QString error;
+        const QImage image
+            = loadImage(file, &error, Config::instance()->librarySettings().maxImagePixels);
         if (image.isNull()) {
-            result = fail(QStringLiteral("cannot read image %1").arg(file));
+            result = fail(QStringLiteral("cannot read image %1: %2").arg(file, error));
             continue;
         }
         const FeatureVector features(file, image);

@@ -3,6 +3,7 @@
 #include "commandline.h"
 
 #include "indexing/imageloader.h"
+#include "shell/config.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -17,9 +18,11 @@ QImage loadPhoto(const QString& path)
         fail(QStringLiteral("cannot read image %1: no such readable file").arg(path));
         return {};
     }
-    const QImage image = loadImage(path);
+    QString error;
+    const QImage image
+        = loadImage(path, &error, Config::instance()->librarySettings().maxImagePixels);
     if (image.isNull())
-        fail(QStringLiteral("cannot read image %1: not a picture").arg(path));
+        fail(QStringLiteral("cannot read image %1: %2").arg(path, error));
     return image;
 }
 

@@ -34,9 +34,11 @@ std::optional<int> resultLimit(CommandLine& command, int* limit)
     return std::nullopt;
 }
 
-int printResult(
-    const CommandLine& command, const Library& library, const SearchResult& result, int limit)
+int printResult(const CommandLine& command, const Library& library, const SearchResult& result,
+    int limit, const QString& error)
 {
+    if (!error.isEmpty())
+        return fail(QStringLiteral("cannot read the index: %1").arg(error));
     const bool sources = command.parser.isSet(QStringLiteral("sources"));
     const qsizetype count = limit < 0 ? result.size() : std::min<qsizetype>(limit, result.size());
     for (qsizetype i = 0; i < count; ++i)
@@ -67,10 +69,14 @@ int runSimilar(const QStringList& arguments)
 
     const QString image
         = QFileInfo(command.parser.positionalArguments().first()).absoluteFilePath();
-    if (isNewImage(library->database(), image))
+    QString error;
+    const bool indexed = !isNewImage(library->database(), image, &error);
+    if (!error.isEmpty())
+        return fail(QStringLiteral("cannot read the index: %1").arg(error));
+    if (!indexed)
         return fail(QStringLiteral("%1 is not in the index").arg(image));
-    return printResult(
-        command, *library, library->findSimilarImages(QUrl::fromLocalFile(image)), limit);
+    const SearchResult result = library->findSimilarImages(QUrl::fromLocalFile(image), &error);
+    return printResult(command, *library, result, limit, error);
 }
 
 int runColor(const QStringList& arguments)
@@ -98,7 +104,9 @@ int runColor(const QStringList& arguments)
     Library* library = nullptr;
     if (const auto exit = openIndex(command.parser, library))
         return *exit;
-    return printResult(command, *library, library->findColorImages(colors), limit);
+    QString error;
+    const SearchResult result = library->findColorImages(colors, &error);
+    return printResult(command, *library, result, limit, error);
 }
 
 int runMood(const QStringList& arguments)
@@ -127,8 +135,9 @@ int runMood(const QStringList& arguments)
     Library* library = nullptr;
     if (const auto exit = openIndex(command.parser, library))
         return *exit;
-    return printResult(
-        command, *library, library->findMoodImages(*temperature, *noise, *balance), limit);
+    QString error;
+    const SearchResult result = library->findMoodImages(*temperature, *noise, *balance, &error);
+    return printResult(command, *library, result, limit, error);
 }
 
 } // namespace veldra::cli

@@ -8,6 +8,7 @@
 #include "widgetbar.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace veldra {
@@ -28,11 +29,19 @@ IndexPage::IndexPage(QWidget* parent)
     m_thumbnailView->setObjectName(QStringLiteral("m_thumbnailView"));
     layout->addWidget(m_indexBar);
     layout->addWidget(m_thumbnailView, 1);
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("m_indexError"));
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->setWordWrap(true);
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->hide();
+    layout->addWidget(m_error, 1);
 
     m_model = new ThumbnailModel(this);
-    m_model->setThumbnails(Lumerax::instance()->listAll());
     m_thumbnailView->setModel(m_model);
-    m_thumbnailView->restoreSettings();
+    QString error;
+    const QMap<QString, QStringList> all = Lumerax::instance()->listAll(&error);
+    setThumbnails(all, error);
 
     connect(m_thumbnailView, &ThumbnailWidget::clicked, this, &IndexPage::clicked);
     connect(m_thumbnailView, &ThumbnailWidget::recognizeFaces, this, &IndexPage::recognizeFaces);
@@ -58,10 +67,19 @@ void IndexPage::forwardMove(const QString& destination, int row, const QStringLi
     Q_EMIT moveItems(sourceFolder, destination, row, thumbnails);
 }
 
-void IndexPage::setThumbnails(const QMap<QString, QStringList>& thumbnails)
+void IndexPage::setThumbnails(const QMap<QString, QStringList>& thumbnails, const QString& error)
 {
+    // An index that cannot be read is no empty index: the page says why.
+    m_error->setText(error.isEmpty() ? QString() : tr("The index cannot be read: %1").arg(error));
+    m_error->setVisible(!error.isEmpty());
+    m_thumbnailView->setVisible(error.isEmpty());
     m_model->setThumbnails(thumbnails);
     m_thumbnailView->restoreSettings();
+}
+
+QString IndexPage::errorText() const
+{
+    return m_error->text();
 }
 
 void IndexPage::scrollToFolder(const QString& path)

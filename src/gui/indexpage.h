@@ -5,6 +5,8 @@
 #include <QModelIndex>
 #include <QStringList>
 
+class QLabel;
+
 namespace veldra {
 
 class ThumbnailModel;
@@ -22,8 +24,12 @@ public:
     explicit IndexPage(QWidget* parent = nullptr);
 
     // New content (folder path -> thumbnails); the saved grid size and
-    // scroll offset come back.
-    void setThumbnails(const QMap<QString, QStringList>& thumbnails);
+    // scroll offset come back. With an error (the index could not be read)
+    // the page says so in place of the grid.
+    void setThumbnails(
+        const QMap<QString, QStringList>& thumbnails, const QString& error = QString());
+    // The message shown in place of the grid; empty while the grid shows.
+    QString errorText() const;
     // Scrolls the first folder at or below path to the top.
     void scrollToFolder(const QString& path);
 
@@ -43,6 +49,7 @@ private:
     WidgetBar* m_indexBar = nullptr;
     ThumbnailWidget* m_thumbnailView = nullptr;
     ThumbnailModel* m_model = nullptr;
+    QLabel* m_error = nullptr;
 };
 
 } // namespace veldra

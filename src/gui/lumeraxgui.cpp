@@ -554,8 +554,9 @@ void LumeraxGUI::indexFinished()
 
 void LumeraxGUI::reloadIndex()
 {
-    const QMap<QString, QStringList> all = Lumerax::instance()->listAll();
-    ui->m_indexPage->setThumbnails(all);
+    QString error;
+    const QMap<QString, QStringList> all = Lumerax::instance()->listAll(&error);
+    ui->m_indexPage->setThumbnails(all, error);
     ui->m_tabWidget->setFolders(all);
 }
 

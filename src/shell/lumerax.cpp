@@ -137,9 +137,9 @@ void Lumerax::indexingFinished()
     Q_EMIT indexFinished();
 }
 
-QMap<QString, QStringList> Lumerax::listAll() const
+QMap<QString, QStringList> Lumerax::listAll(QString* error) const
 {
-    return m_library->listAll();
+    return m_library->listAll(error);
 }
 
 QString Lumerax::sourceImagePath(const QString& thumbnail) const
@@ -147,9 +147,10 @@ QString Lumerax::sourceImagePath(const QString& thumbnail) const
     return m_library->sourceImagePath(thumbnail);
 }
 
-QStringList Lumerax::moveImages(const QString& folder, int position, const QStringList& thumbnails)
+QStringList Lumerax::moveImages(const QString& folder, int position, const QStringList& thumbnails,
+    QList<MoveFailure>* failures)
 {
-    return m_library->moveImages(folder, position, thumbnails);
+    return m_library->moveImages(folder, position, thumbnails, failures);
 }
 
 QStringList Lumerax::removeImages(const QStringList& thumbnails)

@@ -765,6 +765,20 @@ private Q_SLOTS:
         QCOMPARE(texts(page.model(), {}, true), (QStringList { folder("z"), a[0] }));
     }
 
+    // An index that cannot be read is said so on the page, not shown empty.
+    void indexPageSaysWhenTheIndexCannotBeRead()
+    {
+        QVERIFY(writeFile(m_index->dataPath() + "/damaged.db", QByteArray(8192, 'x')));
+        Lumerax::instance()->setSetting(DatabaseSetting, "damaged");
+        IndexPage page;
+        QVERIFY2(page.errorText().contains("file is not a database"), qPrintable(page.errorText()));
+        QVERIFY(page.thumbnailWidget()->isHidden());
+
+        page.setThumbnails({ { folder("z"), {} } });
+        QVERIFY(page.errorText().isEmpty());
+        QVERIFY(!page.thumbnailWidget()->isHidden());
+    }
+
     void folderClickScrollsIndex()
     {
         indexFolder(folder("one"), 12);
