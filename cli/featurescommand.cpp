@@ -2,8 +2,7 @@
 #include "commands.h"
 
 #include "features/featurevector.h"
-#include "indexing/imageloader.h"
-#include "shell/config.h"
+#include "photoio.h"
 
 namespace veldra::cli {
 
@@ -21,11 +20,9 @@ int runFeatures(const QStringList& arguments)
     int result = Success;
     const QStringList files = command.parser.positionalArguments();
     for (const QString& file : files) {
-        QString error;
-        const QImage image
-            = loadImage(file, &error, Config::instance()->librarySettings().maxImagePixels);
+        const QImage image = loadPhoto(file);
         if (image.isNull()) {
-            result = fail(QStringLiteral("cannot read image %1: %2").arg(file, error));
+            result = Failure;
             continue;
         }
         const FeatureVector features(file, image);
