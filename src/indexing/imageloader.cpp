@@ -242,7 +242,11 @@ public:
     explicit FileBytes(const QString& path)
         : m_file(path)
     {
-        if (!m_file.open(QIODevice::ReadOnly) || m_file.size() == 0)
+        if (!m_file.open(QIODevice::ReadOnly)) {
+            m_error = m_file.errorString();
+            return;
+        }
+        if (m_file.size() == 0)
             return;
         if (const uchar* mapped = m_file.map(0, m_file.size()))
             m_view = QByteArrayView(mapped, m_file.size());
@@ -251,9 +255,12 @@ public:
     }
 
     QByteArrayView view() const { return m_view; }
+    // Why the file could not be opened; empty when it was.
+    QString error() const { return m_error; }
 
 private:
     QFile m_file;
+    QString m_error;
     QByteArray m_copy;
     QByteArrayView m_view;
 };
@@ -382,14 +389,11 @@ QImage loadImage(const QString& path, QString* error, qint64 maxPixels)
     }();
     Q_UNUSED(limitRaised);
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, file.errorString());
+    const FileBytes bytes(path);
+    if (!bytes.error().isEmpty()) {
+        setError(error, bytes.error());
         return QImage();
     }
-    file.close();
-
-    const FileBytes bytes(path);
     // Refused on the header's word, before a byte of pixels is allocated.
     const QSize declared = jpegSize(bytes.view());
     if (exceeds(declared, maxPixels)) {

@@ -218,6 +218,8 @@ private Q_SLOTS:
             QVERIFY(QFile::exists(thumbnail));
         for (const QString& file : std::as_const(files))
             QVERIFY(QFile::exists(file));
+        // Qt cannot remove what it cannot name.
+        QCOMPARE(::unlink(latin1.constData()), 0);
     }
 
     void thumbnailsUnderOldNamesKeepWorking()
@@ -473,6 +475,55 @@ private Q_SLOTS:
             QVERIFY2(reason.contains("database or disk is full"), qPrintable(reason));
         // Nothing of the refused pictures is kept.
         QCOMPARE(QDir(m_library->dataPath()).entryList({ "*.png", "*.pending" }), QStringList());
+    }
+
+    void serverGoneIsNamed()
+    {
+        TestIndex index(QStringLiteral("QMYSQL"));
+        if (!index.valid())
+            QSKIP(qPrintable(index.skipReason()));
+        Library& library = index.library();
+        const QString folder = m_dir->filePath("photos");
+        const QStringList files = writePictures(folder, 2);
+        {
+            Batch batch(library);
+            batch.run(files);
+            QCOMPARE(batch.results, QList<int>({ Indexed, Indexed }));
+        }
+        const QString other = m_dir->filePath("other");
+        QVERIFY(QDir().mkpath(other));
+        QVERIFY(writePicture(other + "/x.png", 5));
+        {
+            Batch batch(library);
+            batch.run({ other + "/x.png" });
+        }
+        const QString thumbnail = library.listAll().value(folder).first();
+
+        // The server ends the connection, as a restart or a timeout would.
+        const int id = scalarOf(library.connection(), "select connection_id()").toInt();
+        {
+            QSqlDatabase killer = QSqlDatabase::addDatabase("QMYSQL", "killer");
+            const ServerSettings& server = index.settings().server;
+            killer.setConnectOptions("UNIX_SOCKET=" + server.socket);
+            killer.setPort(server.port);
+            killer.setUserName(server.userName);
+            killer.setPassword(server.password);
+            QVERIFY(killer.open());
+            QVERIFY(exec(killer, QString("kill connection %1").arg(id)));
+            killer.close();
+        }
+        QSqlDatabase::removeDatabase("killer");
+
+        QString error;
+        QVERIFY(library.listAll(&error).isEmpty());
+        QVERIFY2(
+            error.contains("gone away") || error.contains("Lost connection"), qPrintable(error));
+        QList<MoveFailure> failures;
+        QVERIFY(library.moveImages(other, 0, { thumbnail }, &failures).isEmpty());
+        QCOMPARE(failures.size(), 1);
+        QVERIFY(!failures.first().reason.isEmpty());
+        for (const QString& file : files)
+            QVERIFY(QFile::exists(file));
     }
 
     void unwritableThumbnailFailsTheFileWithTheReason()
