@@ -51,6 +51,7 @@ private Q_SLOTS:
     void tabChanged();
     void showSetup();
     void showAbout();
+    void showIndexCheck();
     void addToIndex();
     // Asks before taking the pictures out of the index; the files stay.
     void removeFromIndex(const QStringList& thumbnails);
