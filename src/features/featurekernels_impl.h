@@ -28,6 +28,11 @@ template <int M> inline typename V<M>::I vmax(typename V<M>::I a, typename V<M>:
     return a > b ? a : b;
 }
 
+template <int M> inline typename V<M>::I vmin(typename V<M>::I a, typename V<M>::I b)
+{
+    return a < b ? a : b;
+}
+
 template <int M> inline typename V<M>::I vabs(typename V<M>::I a)
 {
     return a < 0 ? -a : a;
@@ -178,6 +183,41 @@ inline void gradientRow(const int32_t* s0, const int32_t* s1, const int32_t* s2,
     sweep(2, w - 1, [&]<int M>(int x) { gradients.template operator()<M>(x, false); });
 }
 
+// One step of suppressRow at x, for lanes of which at least one is strong.
+template <int M>
+inline void suppressStep(const int32_t* above, int32_t* m, const int32_t* buckets,
+    const int32_t* below, int x, typename V<M>::I value, typename V<M>::I strong)
+{
+    typedef typename V<M>::I I;
+    const I bucket = load<M>(buckets + x);
+    // The left neighbour is read before this step's stores; within the
+    // step it may not be suppressed yet, which is put right below.
+    const I left = load<M>(m + x - 1);
+    const I right = load<M>(m + x + 1);
+    const I horizontal = bucket == 2;
+    const I rising = bucket == 1;
+    const I falling = bucket == 3;
+    const I first = horizontal ? left
+        : rising               ? load<M>(above + x - 1)
+        : falling              ? load<M>(above + x + 1)
+                               : load<M>(above + x);
+    const I second = horizontal ? right
+        : rising                ? load<M>(below + x + 1)
+        : falling               ? load<M>(below + x - 1)
+                                : load<M>(below + x);
+    const I kept = strong & (first <= value) & (second <= value);
+    // A mask, not a select: GCC 12 miscompiles the select of one-lane
+    // vectors in this function.
+    store<M>(m + x, kept & value);
+    // A horizontal pixel lost to a larger left neighbour stays only if
+    // that neighbour was itself suppressed: decided in order.
+    const I recheck = horizontal & strong & (left > value) & (right <= value);
+    if (anyLane<M>(recheck))
+        for (int i = 0; i < M; ++i)
+            if (recheck[i])
+                m[x + i] = m[x + i - 1] > value[i] ? 0 : value[i];
+}
+
 inline void suppressRow(
     const int32_t* above, int32_t* m, const int32_t* buckets, const int32_t* below, int w, int low)
 {
@@ -185,31 +225,11 @@ inline void suppressRow(
         typedef typename V<M>::I I;
         const I value = load<M>(m + x);
         const I strong = value >= low;
-        const I bucket = load<M>(buckets + x);
-        // The left neighbour is read before this step's stores; within the
-        // step it may not be suppressed yet, which is put right below.
-        const I left = load<M>(m + x - 1);
-        const I right = load<M>(m + x + 1);
-        const I horizontal = bucket == 2;
-        const I rising = bucket == 1;
-        const I falling = bucket == 3;
-        const I first = horizontal ? left
-            : rising               ? load<M>(above + x - 1)
-            : falling              ? load<M>(above + x + 1)
-                                   : load<M>(above + x);
-        const I second = horizontal ? right
-            : rising                ? load<M>(below + x + 1)
-            : falling               ? load<M>(below + x - 1)
-                                    : load<M>(below + x);
-        const I kept = strong & (first <= value) & (second <= value);
-        store<M>(m + x, kept ? value : I {});
-        // A horizontal pixel lost to a larger left neighbour stays only if
-        // that neighbour was itself suppressed: decided in order.
-        const I recheck = horizontal & strong & (left > value) & (right <= value);
-        if (anyLane<M>(recheck))
-            for (int i = 0; i < M; ++i)
-                if (recheck[i])
-                    m[x + i] = m[x + i - 1] > value[i] ? 0 : value[i];
+        // Most of a photograph is flat: nothing there to compare.
+        if (anyLane<M>(strong))
+            suppressStep<M>(above, m, buckets, below, x, value, strong);
+        else
+            store<M>(m + x, I {});
     });
 }
 
@@ -255,10 +275,16 @@ inline int countRow(const int32_t* a, const int32_t* b, const int32_t* c, int w,
     return count + lanesSum<Lanes>(counts);
 }
 
+// c / 255 rounded to single precision, for 8-bit c: 1 / 255 split into a
+// head of 12 significant bits, whose product with c is exact, and the rest;
+// the sum of the two products rounds correctly for every c (a test checks
+// all of them), in single precision only.
 template <int M> inline typename V<M>::F channelFloat(typename V<M>::I c)
 {
-    return __builtin_convertvector(
-        __builtin_convertvector(c, typename V<M>::D) * (1.0 / 255.0), typename V<M>::F);
+    constexpr float head = 0x1.01p-8f; // 1 / 255 cut to 9 bits
+    constexpr float tail = float(1.0 / 255.0 - double(head));
+    const typename V<M>::F f = __builtin_convertvector(c, typename V<M>::F);
+    return f * head + f * tail;
 }
 
 // QColor's HSV hue in whole degrees (-1 for greys) of M pixels, through the
@@ -325,9 +351,13 @@ inline int64_t colourRow(const QRgb* pixels, int w, int32_t* keys)
             ((red * 191) >> 13) * 100 + ((green * 191) >> 13) * 10 + ((blue * 191) >> 13));
         I grey;
         const I h = hueDegrees<M>(red, green, blue, grey);
-        const I warm = h >= 315 ? h - 315 : h <= 45 ? 45 - h : I {};
-        const I cool = ((h >= 135) & (h <= 225)) ? (h < 180 ? 135 - h : h - 225) : I {};
-        const I term = grey ? I {} - 10 : warm + cool;
+        // Warm: 45 less the distance to hue 0, cool: that to hue 180, less 45;
+        // each nothing beyond 45 degrees.
+        const I zero = I {};
+        const I toRed = vmin<M>(h, 360 - h);
+        const I warm = vmax<M>(zero, 45 - toRed);
+        const I cool = vmin<M>(zero, vabs<M>(h - 180) - 45);
+        const I term = grey ? zero - 10 : warm + cool;
         if constexpr (M == Lanes)
             sums += term;
         else
