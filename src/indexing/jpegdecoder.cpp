@@ -1,5 +1,7 @@
 #include "jpegdecoder.h"
 
+#include <QColorSpace>
+
 #include <atomic>
 #include <csetjmp>
 #include <cstdio>
@@ -94,8 +96,32 @@ bool decodeInto(Decompressor& d, const std::vector<JSAMPROW>& rows)
     return true;
 }
 
+// The ICC profile of the APP2 "ICC_PROFILE" chunks, in order, as Qt joins
+// them; false for chunks out of sequence or too short to hold a profile,
+// which are left to Qt.
+bool joinIccProfile(jpeg_decompress_struct& info, QByteArray& profile)
+{
+    static constexpr char signature[] = "ICC_PROFILE"; // with its zero byte: 12
+    constexpr unsigned header = 14; // signature, sequence number, chunk count
+    int expected = 1;
+    int count = 0;
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
+        if (marker->marker != JPEG_APP0 + 2 || marker->data_length < sizeof signature
+            || std::memcmp(marker->data, signature, sizeof signature) != 0)
+            continue;
+        if (marker->data_length <= 128 + 4 + header || marker->data[12] != expected
+            || (count != 0 && marker->data[13] != count))
+            return false;
+        count = marker->data[13];
+        ++expected;
+        profile.append(reinterpret_cast<const char*>(marker->data) + header,
+            qsizetype(marker->data_length - header));
+    }
+    return profile.isEmpty() || expected - 1 == count;
+}
+
 // Reads the header and chooses the output; false when Qt must decode.
-bool readHeader(Decompressor& d, QByteArrayView data)
+bool readHeader(Decompressor& d, QByteArrayView data, QByteArray& iccProfile)
 {
     if (setjmp(d.errors.jump))
         return false;
@@ -103,20 +129,18 @@ bool readHeader(Decompressor& d, QByteArrayView data)
     d.created = true;
     jpeg_mem_src(&d.info, reinterpret_cast<const unsigned char*>(data.data()),
         static_cast<unsigned long>(data.size()));
-    // Comments become image texts and ICC profiles colour spaces in Qt's
-    // decode: such pictures are left to it.
-    // Only their start is kept: enough to know them.
+    // Comments become image texts in Qt's decode: such pictures are left to
+    // it, and only the start of a comment is kept, enough to know it. ICC
+    // profiles become the colour space; Qt leaves the pixels as they are.
     jpeg_save_markers(&d.info, JPEG_COM, 16);
-    jpeg_save_markers(&d.info, JPEG_APP0 + 2, 16);
+    jpeg_save_markers(&d.info, JPEG_APP0 + 2, 0xFFFF);
     if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK)
         return false;
-    for (jpeg_saved_marker_ptr marker = d.info.marker_list; marker; marker = marker->next) {
+    for (jpeg_saved_marker_ptr marker = d.info.marker_list; marker; marker = marker->next)
         if (marker->marker == JPEG_COM)
             return false;
-        if (marker->marker == JPEG_APP0 + 2 && marker->data_length >= 12
-            && std::memcmp(marker->data, "ICC_PROFILE", 12) == 0)
-            return false;
-    }
+    if (!joinIccProfile(d.info, iccProfile))
+        return false;
     switch (d.info.jpeg_color_space) {
     case JCS_GRAYSCALE:
         d.info.out_color_space = JCS_GRAYSCALE;
@@ -143,7 +167,8 @@ QImage decodeJpeg(QByteArrayView data, qint64 maxBytes)
     d.info.err = jpeg_std_error(&d.errors.base);
     d.errors.base.error_exit = jumpOnError;
     d.errors.base.output_message = ignoreMessage;
-    if (!readHeader(d, data))
+    QByteArray iccProfile;
+    if (!readHeader(d, data, iccProfile))
         return QImage();
 
     const int w = int(d.info.output_width);
@@ -172,6 +197,8 @@ QImage decodeJpeg(QByteArrayView data, qint64 maxBytes)
         image.setDotsPerMeterX(int(100. * d.info.X_density));
         image.setDotsPerMeterY(int(100. * d.info.Y_density));
     }
+    if (!iccProfile.isEmpty())
+        image.setColorSpace(QColorSpace::fromIccProfile(iccProfile));
     return image;
 }
 
