@@ -1,12 +1,14 @@
 #include "jpegdecoder.h"
 
 #include <QColorSpace>
+#include <QList>
 
 #include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -120,8 +122,34 @@ bool joinIccProfile(jpeg_decompress_struct& info, QByteArray& profile)
     return profile.isEmpty() || expected - 1 == count;
 }
 
+// Each comment as the image text Qt makes of it: "Key: value" under its key
+// when no space comes before the ": ", otherwise the whole as "Description".
+QList<std::pair<QString, QString>> commentTexts(const jpeg_decompress_struct& info)
+{
+    QList<std::pair<QString, QString>> texts;
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
+        if (marker->marker != JPEG_COM)
+            continue;
+        const QString text = QString::fromUtf8(
+            reinterpret_cast<const char*>(marker->data), qsizetype(marker->data_length));
+        const qsizetype colon = text.indexOf(QLatin1String(": "));
+        if (colon < 0 || text.indexOf(QLatin1Char(' ')) < colon)
+            texts.append({ QStringLiteral("Description"), text });
+        else
+            texts.append({ text.left(colon), text.mid(colon + 2) });
+    }
+    return texts;
+}
+
+// What the header holds besides the pixels; gone from libjpeg once decoded.
+struct Metadata
+{
+    QByteArray iccProfile;
+    QList<std::pair<QString, QString>> texts;
+};
+
 // Reads the header and chooses the output; false when Qt must decode.
-bool readHeader(Decompressor& d, QByteArrayView data, QByteArray& iccProfile)
+bool readHeader(Decompressor& d, QByteArrayView data, Metadata& metadata)
 {
     if (setjmp(d.errors.jump))
         return false;
@@ -129,18 +157,15 @@ bool readHeader(Decompressor& d, QByteArrayView data, QByteArray& iccProfile)
     d.created = true;
     jpeg_mem_src(&d.info, reinterpret_cast<const unsigned char*>(data.data()),
         static_cast<unsigned long>(data.size()));
-    // Comments become image texts in Qt's decode: such pictures are left to
-    // it, and only the start of a comment is kept, enough to know it. ICC
-    // profiles become the colour space; Qt leaves the pixels as they are.
-    jpeg_save_markers(&d.info, JPEG_COM, 16);
+    // Comments become image texts and ICC profiles the colour space, as in
+    // Qt's decode, which leaves the pixels as they are.
+    jpeg_save_markers(&d.info, JPEG_COM, 0xFFFF);
     jpeg_save_markers(&d.info, JPEG_APP0 + 2, 0xFFFF);
     if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK)
         return false;
-    for (jpeg_saved_marker_ptr marker = d.info.marker_list; marker; marker = marker->next)
-        if (marker->marker == JPEG_COM)
-            return false;
-    if (!joinIccProfile(d.info, iccProfile))
+    if (!joinIccProfile(d.info, metadata.iccProfile))
         return false;
+    metadata.texts = commentTexts(d.info);
     switch (d.info.jpeg_color_space) {
     case JCS_GRAYSCALE:
         d.info.out_color_space = JCS_GRAYSCALE;
@@ -167,8 +192,8 @@ QImage decodeJpeg(QByteArrayView data, qint64 maxBytes)
     d.info.err = jpeg_std_error(&d.errors.base);
     d.errors.base.error_exit = jumpOnError;
     d.errors.base.output_message = ignoreMessage;
-    QByteArray iccProfile;
-    if (!readHeader(d, data, iccProfile))
+    Metadata metadata;
+    if (!readHeader(d, data, metadata))
         return QImage();
 
     const int w = int(d.info.output_width);
@@ -197,8 +222,11 @@ QImage decodeJpeg(QByteArrayView data, qint64 maxBytes)
         image.setDotsPerMeterX(int(100. * d.info.X_density));
         image.setDotsPerMeterY(int(100. * d.info.Y_density));
     }
-    if (!iccProfile.isEmpty())
-        image.setColorSpace(QColorSpace::fromIccProfile(iccProfile));
+    if (!metadata.iccProfile.isEmpty())
+        image.setColorSpace(QColorSpace::fromIccProfile(metadata.iccProfile));
+    // A later comment replaces an earlier one of the same key.
+    for (const auto& [key, value] : std::as_const(metadata.texts))
+        image.setText(key, value);
     return image;
 }
 

@@ -132,6 +132,18 @@ QByteArray encode(const QImage& source, const Encoding& e, const IccChunks& icc 
     return bytes;
 }
 
+// The JPEG with comment segments right after its start.
+QByteArray withComments(QByteArray jpeg, const QList<QByteArray>& comments)
+{
+    QByteArray segments;
+    for (const QByteArray& comment : comments) {
+        const qsizetype length = comment.size() + 2;
+        segments.append("\xff\xfe", 2).append(char(length >> 8)).append(char(length & 0xff));
+        segments.append(comment);
+    }
+    return jpeg.insert(2, segments);
+}
+
 QImage qtDecode(const QByteArray& bytes)
 {
     QBuffer buffer;
@@ -150,6 +162,9 @@ void compareImages(const QImage& actual, const QImage& expected)
     QCOMPARE(actual.dotsPerMeterY(), expected.dotsPerMeterY());
     QCOMPARE(actual.colorSpace(), expected.colorSpace());
     QCOMPARE(actual.textKeys(), expected.textKeys());
+    for (const QString& key : expected.textKeys())
+        QCOMPARE(actual.text(key), expected.text(key));
+    QCOMPARE(actual.text(), expected.text());
     QCOMPARE(actual, expected);
 }
 
@@ -219,6 +234,24 @@ private Q_SLOTS:
                 << encode(small, { .components = 1, .hSampling = 1, .vSampling = 1 }, { icc });
             QTest::newRow(qPrintable(name + "in three chunks")) << encode(small, {}, { icc, 3 });
         }
+        // Comments: image texts under their key, or the whole as a description.
+        const QByteArray plain = encode(small, {});
+        const QList<QList<QByteArray>> comments = { { "a comment" }, { "Title: a title" },
+            { "Title: spaced   out \n lines" }, { "two words: no key" }, { "Key:no space" },
+            { ": no key" }, { "" }, { "  Lead: space" }, { "first", "second" },
+            { "Key: one", "Key: two", "Other: three" }, { "caf\xc3\xa9: cr\xc3\xa8me" },
+            { "not utf-8 \xff\xfe" } };
+        for (const QList<QByteArray>& list : comments)
+            QTest::newRow(qPrintable("comment " + list.join('|').toPercentEncoding()))
+                << withComments(plain, list);
+        QImage described = small;
+        described.setText("Description", "a comment");
+        described.setText("Author", "someone");
+        QTest::newRow("comments of Qt's writer") << test::imageBytes(described, "JPEG", 90);
+        QTest::newRow("comment and icc")
+            << withComments(encode(small, {}, { QColorSpace(QColorSpace::DisplayP3).iccProfile() }),
+                   { "Key: value" });
+
         // Not a profile at all: Qt's colour space comes out invalid, the pixels the same.
         QTest::newRow("icc garbage") << encode(small, {}, { QByteArray(300, 'x') });
     }
@@ -236,9 +269,6 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("jpeg");
         const QImage image = picture(40, 30, 9);
         QTest::newRow("cmyk") << encode(image, { .components = 4, .hSampling = 1, .vSampling = 1 });
-        QImage described = image;
-        described.setText("Description", "a comment");
-        QTest::newRow("comment") << test::imageBytes(described, "JPEG", 90);
         const QByteArray icc = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
         QTest::newRow("icc chunks out of order") << encode(image, {}, { icc, 3, true });
         QTest::newRow("icc chunk too short to hold a profile")
