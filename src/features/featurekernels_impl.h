@@ -275,52 +275,39 @@ inline int countRow(const int32_t* a, const int32_t* b, const int32_t* c, int w,
     return count + lanesSum<Lanes>(counts);
 }
 
-// c / 255 rounded to single precision, for 8-bit c: 1 / 255 split into a
-// head of 12 significant bits, whose product with c is exact, and the rest;
-// the sum of the two products rounds correctly for every c (a test checks
-// all of them), in single precision only.
-template <int M> inline typename V<M>::F channelFloat(typename V<M>::I c)
+// The hue of each of M table indices (hueTableIndex).
+template <int M> inline typename V<M>::I lookUpHues(typename V<M>::I index)
 {
-    constexpr float head = 0x1.01p-8f; // 1 / 255 cut to 9 bits
-    constexpr float tail = float(1.0 / 255.0 - double(head));
-    const typename V<M>::F f = __builtin_convertvector(c, typename V<M>::F);
-    return f * head + f * tail;
+    const int16_t* table = hueTable();
+    typename V<M>::I hues;
+    if constexpr (M == 8) {
+        // Four bytes from each entry's start; the table is padded for the last.
+        __m256i i;
+        std::memcpy(&i, &index, sizeof i);
+        const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), i, 2);
+        std::memcpy(&hues, &words, sizeof hues);
+        return (hues << 16) >> 16;
+    }
+    for (int k = 0; k < M; ++k)
+        hues[k] = table[index[k]];
+    return hues;
 }
 
-// QColor's HSV hue in whole degrees (-1 for greys) of M pixels, through the
-// same single-precision steps as its conversion.
+// QColor's HSV hue in whole degrees (-1 for greys) of M pixels, looked up by
+// sector, numerator and spread (hueTableIndex).
 template <int M>
 inline typename V<M>::I hueDegrees(
     typename V<M>::I red, typename V<M>::I green, typename V<M>::I blue, typename V<M>::I& grey)
 {
-    typedef typename V<M>::F F;
     typedef typename V<M>::I I;
-    // c * 0x101 / 65535 as QColor widens 8-bit channels, that is c / 255
-    // rounded to single precision; multiplied in double precision and then
-    // rounded, it comes out the same for every c (a test checks all of them).
-    const F r = channelFloat<M>(red);
-    const F g = channelFloat<M>(green);
-    const F b = channelFloat<M>(blue);
-    const F maxRG = r > g ? r : g;
-    const F max = maxRG > b ? maxRG : b;
-    const F minRG = r < g ? r : g;
-    const F min = minRG < b ? minRG : b;
-    const F delta = max - min;
-    const I redMax = r == max;
-    const I greenMax = ~redMax & (g == max);
-    const F numerator = redMax ? g - b : greenMax ? b - r : r - g;
-    const F quotient = numerator / delta;
-    // Adding 0 to the red sector's quotient changes nothing that counts.
-    const F offset = redMax ? F {} : greenMax ? F {} + 2.0f : F {} + 4.0f;
-    F hue = (offset + quotient) * 60.0f;
-    hue = hue < 0.0f ? hue + 360.0f : hue;
-    const F scaled = hue * 100.0f + 0.5f;
-    grey = delta == 0.0f;
-    // Greys divided 0 by 0; their lanes are set aside before any arithmetic.
-    const I hundredths = grey ? I {} : __builtin_convertvector(scaled, I);
-    // At most 36000: the multiply and shift divide by 100 exactly.
-    const I degrees = (hundredths * 5243) >> 19;
-    return grey ? I {} - 1 : degrees;
+    const I max = vmax<M>(vmax<M>(red, green), blue);
+    const I min = vmin<M>(vmin<M>(red, green), blue);
+    const I redMax = red == max;
+    const I greenMax = ~redMax & (green == max);
+    const I numerator = redMax ? green - blue : greenMax ? blue - red : red - green;
+    const I sector = redMax ? I {} : greenMax ? I {} + 1 : I {} + 2;
+    grey = max == min;
+    return lookUpHues<M>(((sector * 511 + numerator + 255) << 8) + (max - min));
 }
 
 inline void hues(const QRgb* pixels, int count, int32_t* out)
