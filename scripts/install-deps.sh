@@ -23,6 +23,8 @@ case "${1:-}" in
   --dev)
     # tools for looking at the GUI by hand and for inspecting an index
     packages+=(xvfb xdotool imagemagick sqlite3 clang libfuzzer-14-dev libclang-rt-14-dev)
+    # djpeg and GNU time, the anchor and the clock of bench/index-vs-djpeg.sh
+    packages+=(libjpeg-turbo-progs time)
     # re-rendering the artwork (scripts/render-artwork.sh)
     packages+=(librsvg2-bin fonts-dotgothic16)
     # the face evaluation kit and benchmarks (tools/faceeval, bench): OpenCV's
