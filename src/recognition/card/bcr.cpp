@@ -248,7 +248,7 @@ std::vector<std::string> BCR::readCard(const std::string& path)
             }
         }
         LineText text(std::move(characters));
-        text.insertWordSpaces();
+        text.insertWordSpaces(capital);
         text.correctContext();
         // A line that reads as noise (a logo, a rule, a smudge) is no line;
         // in the rest a character no template agreed with is left out
