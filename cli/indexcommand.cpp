@@ -2,14 +2,12 @@
 #include "commands.h"
 
 #include "indexing/indexer.h"
+#include "library/imagefiles.h"
 #include "library/indexingobserver.h"
 #include "library/library.h"
 
 #include <QCoreApplication>
-#include <QDirIterator>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QImageReader>
 #include <QSocketNotifier>
 #include <QThread>
 
@@ -29,41 +27,6 @@ void onInterrupt(int)
     [[maybe_unused]] const auto written = ::write(interruptPipe[1], &byte, 1);
     // A second Ctrl+C ends the process at once.
     std::signal(SIGINT, SIG_DFL);
-}
-
-// The readable pictures below the given paths, each directory's in name order.
-// The data directory is left out: its thumbnails are not the user's pictures.
-QStringList collectFiles(
-    const QStringList& paths, const QString& dataDirectory, QStringList& missing)
-{
-    QStringList filters;
-    const QList<QByteArray> formats = QImageReader::supportedImageFormats();
-    for (const QByteArray& format : formats)
-        filters << QStringLiteral("*.") + QString::fromLatin1(format);
-    const QString dataPath = dataDirectory + QLatin1Char('/');
-
-    QStringList files;
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (info.isDir()) {
-            QStringList found;
-            QDirIterator it(info.absoluteFilePath(), filters, QDir::Files | QDir::Readable,
-                QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
-            while (it.hasNext()) {
-                const QString file = it.next();
-                if (!file.startsWith(dataPath))
-                    found << file;
-            }
-            found.sort();
-            files << found;
-        } else if (info.isFile()) {
-            files << info.absoluteFilePath();
-        } else {
-            missing << path;
-        }
-    }
-    files.removeDuplicates();
-    return files;
 }
 
 // "mm:ss", or "h:mm:ss" from an hour on.
@@ -190,7 +153,7 @@ int runIndex(const QStringList& arguments)
 
     QStringList missing;
     const QStringList files
-        = collectFiles(command.parser.positionalArguments(), library->dataPath(), missing);
+        = collectImageFiles(command.parser.positionalArguments(), library->dataPath(), missing);
     for (const QString& path : missing)
         err() << "lumerax-cli: no such file or directory: " << path << Qt::endl;
 
