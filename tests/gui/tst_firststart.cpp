@@ -1,4 +1,5 @@
 #include "browser/thumbnailmodel.h"
+#include "browser/thumbnailwidget.h"
 #include "gui/guitest.h"
 #include "indexpage.h"
 #include "lumeraxgui.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>

@@ -3,8 +3,10 @@
 #include "stylesheets.h"
 
 #include <QEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace veldra {
@@ -14,7 +16,9 @@ namespace {
 QString panelStyleSheet()
 {
     return QStringLiteral(
-        "veldra--FirstStartPanel { background-color: rgb(34, 34, 34); }"
+        "veldra--FirstStartPanel, QScrollArea, QWidget#m_content { background-color: rgb(34, 34, "
+        "34); }"
+        "QWidget#m_column { background: transparent; }"
         "QLabel { color: rgb(210, 210, 210); background: transparent; }"
         "QLabel#m_title { color: rgb(255, 125, 0); font: 20pt \"%1\"; }"
         "QPushButton { font: 14pt \"%1\"; color: rgb(255, 255, 255);"
@@ -33,7 +37,6 @@ QLabel* wrappedLabel(QWidget* parent)
     auto* label = new QLabel(parent);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label->setMaximumWidth(560);
     return label;
 }
 
@@ -58,18 +61,39 @@ FirstStartPanel::FirstStartPanel(QWidget* parent)
     m_tour->setObjectName(QStringLiteral("m_tour"));
     m_tour->setCursor(Qt::PointingHandCursor);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
+    // A column of readable width in the middle; on a low window it scrolls
+    // instead of holding the window up.
+    auto* column = new QWidget;
+    column->setObjectName(QStringLiteral("m_column"));
+    column->setMaximumWidth(560);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
-    layout->addStretch(2);
-    layout->addWidget(m_title, 0, Qt::AlignHCenter);
-    layout->addWidget(m_hint, 0, Qt::AlignHCenter);
+    layout->addWidget(m_title);
+    layout->addWidget(m_hint);
     layout->addSpacing(6);
     layout->addWidget(m_addImages, 0, Qt::AlignHCenter);
     layout->addSpacing(28);
-    layout->addWidget(m_tourHint, 0, Qt::AlignHCenter);
+    layout->addWidget(m_tourHint);
     layout->addWidget(m_tour, 0, Qt::AlignHCenter);
-    layout->addStretch(3);
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("m_content"));
+    auto* centre = new QGridLayout(content);
+    centre->setContentsMargins(24, 24, 24, 24);
+    centre->addWidget(column, 1, 1);
+    centre->setRowStretch(0, 2);
+    centre->setRowStretch(2, 3);
+    centre->setColumnStretch(0, 1);
+    centre->setColumnStretch(2, 1);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
 
     connect(m_addImages, &QPushButton::clicked, this, &FirstStartPanel::addImagesRequested);
     connect(m_tour, &QPushButton::clicked, this, &FirstStartPanel::tourRequested);
