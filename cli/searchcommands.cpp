@@ -1,5 +1,6 @@
 #include "commandline.h"
 #include "commands.h"
+#include "photoio.h"
 
 #include "library/library.h"
 #include "store/imagerecords.h"
@@ -7,6 +8,8 @@
 #include <QColor>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <limits>
 
 namespace veldra::cli {
 
@@ -23,14 +26,11 @@ void addResultOptions(CommandLine& command)
 // Checks --limit before any work is done; -1 means no limit.
 std::optional<int> resultLimit(CommandLine& command, int* limit)
 {
-    *limit = -1;
-    if (!command.parser.isSet(QStringLiteral("limit")))
-        return std::nullopt;
-    bool ok = false;
-    *limit = command.parser.value(QStringLiteral("limit")).toInt(&ok);
-    if (!ok || *limit < 0)
-        return command.usageError(QStringLiteral("--limit needs a number of results, not '%1'")
-                                      .arg(command.parser.value(QStringLiteral("limit"))));
+    const auto value
+        = command.intOption(QStringLiteral("limit"), 0, std::numeric_limits<int>::max(), -1);
+    if (!value)
+        return UsageError;
+    *limit = *value;
     return std::nullopt;
 }
 
@@ -67,8 +67,11 @@ int runSimilar(const QStringList& arguments)
 
     const QString image
         = QFileInfo(command.parser.positionalArguments().first()).absoluteFilePath();
-    if (isNewImage(library->database(), image))
-        return fail(QStringLiteral("%1 is not in the index").arg(image));
+    if (isNewImage(library->database(), image)) {
+        const QString reason = unreadableReason(image);
+        return fail(reason.isEmpty() ? QStringLiteral("%1 is not in the index").arg(image)
+                                     : QStringLiteral("cannot use %1: %2").arg(image, reason));
+    }
     return printResult(
         command, *library, library->findSimilarImages(QUrl::fromLocalFile(image)), limit);
 }
@@ -119,10 +122,14 @@ int runMood(const QStringList& arguments)
         return *exit;
     if (const auto exit = resultLimit(command, &limit))
         return *exit;
-    const auto temperature = command.intArgument(0, QStringLiteral("TEMPERATURE"));
-    const auto noise = command.intArgument(1, QStringLiteral("NOISE"));
-    const auto balance = command.intArgument(2, QStringLiteral("BALANCE"));
-    if (!temperature || !noise || !balance)
+    const auto temperature = command.intArgument(0, QStringLiteral("temperature"), -100, 100);
+    if (!temperature)
+        return UsageError;
+    const auto noise = command.intArgument(1, QStringLiteral("noise"), 0, 100);
+    if (!noise)
+        return UsageError;
+    const auto balance = command.intArgument(2, QStringLiteral("balance"), 0, 100);
+    if (!balance)
         return UsageError;
     Library* library = nullptr;
     if (const auto exit = openIndex(command.parser, library))

@@ -45,11 +45,13 @@ void takeOverLegacyStores()
     // unless the new place is in use already. A rename within one file system
     // either happens whole or not at all, so nothing is lost either way.
     const QString newData = userDataLocation();
-    const QString oldData = QFileInfo(newData).dir().absolutePath() + QLatin1String("/../")
-        + QString::fromLatin1(legacyOrganizationName) + QLatin1Char('/') + application;
+    // Cleaned before use: the new organisation's folder need not exist yet.
+    const QString oldData
+        = QDir::cleanPath(QFileInfo(newData).absolutePath() + QLatin1String("/../")
+            + QString::fromLatin1(legacyOrganizationName) + QLatin1Char('/') + application);
     if (!QFileInfo::exists(newData) && QFileInfo(oldData).isDir()) {
         QDir().mkpath(QFileInfo(newData).absolutePath());
-        QDir().rename(QDir::cleanPath(oldData), newData);
+        QDir().rename(oldData, newData);
     }
 }
 

@@ -41,15 +41,15 @@ private:
 
     // A private home for a program of the prefix: no data directory named,
     // so it must choose one itself.
-    QProcessEnvironment privateHome() const
+    static QProcessEnvironment privateHome(const QString& home)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("LUMERAX_DATA_DIR");
-        env.insert("HOME", m_home.path());
-        env.insert("XDG_DATA_HOME", m_home.path() + "/data");
-        env.insert("XDG_CONFIG_HOME", m_home.path() + "/config");
-        env.insert("XDG_CACHE_HOME", m_home.path() + "/cache");
-        env.insert("XDG_RUNTIME_DIR", m_home.path() + "/runtime");
+        env.insert("HOME", home);
+        env.insert("XDG_DATA_HOME", home + "/data");
+        env.insert("XDG_CONFIG_HOME", home + "/config");
+        env.insert("XDG_CACHE_HOME", home + "/cache");
+        env.insert("XDG_RUNTIME_DIR", home + "/runtime");
         env.insert("QT_QPA_PLATFORM", "offscreen");
         return env;
     }
@@ -202,25 +202,62 @@ private Q_SLOTS:
     void installedToolUsesItsDataAndTheUserLocations()
     {
         const QString cli = prefixed(QStringLiteral(LUMERAX_INSTALL_BINDIR)) + "/lumerax-cli";
-        const QProcessEnvironment env = privateHome();
+        const QProcessEnvironment env = privateHome(m_home.path());
         QString output;
         QCOMPARE(run(cli, { "read-card", data("lumerax/Images/Businesscards/card-veldra.jpg") },
                      &output, env),
             0);
         QVERIFY2(output.contains(QRegularExpression("[A-Za-z]{3}")), qPrintable(output));
 
+        // Its settings file is read from the per-user configuration location.
+        const QString settings = userData(m_home.path() + "/config") + "/config.ini";
+        QSettings(settings, QSettings::IniFormat).setValue("Database/Database", "pictures");
         QCOMPARE(run(cli, { "index", data("lumerax/Images/People") }, &output, env), 0);
         const QString index = userData(m_home.path() + "/data") + "/thumbs";
-        QVERIFY2(QFile::exists(index + "/lumerax.db"), qPrintable(output));
+        QVERIFY2(QFile::exists(index + "/pictures.db"), qPrintable(output));
+        QVERIFY(!QFile::exists(index + "/lumerax.db"));
         QDir thumbs(index);
         QCOMPARE(thumbs.entryList({ "*.jpg" }, QDir::Files).size(), 3);
-        QVERIFY(QFile::exists(userData(m_home.path() + "/config") + "/config.ini"));
-        QVERIFY(!QFile::exists(index + "/config.ini"));
         QVERIFY(!QFileInfo::exists(prefixed(QStringLiteral(LUMERAX_INSTALL_BINDIR)) + "/thumbs"));
 
         QCOMPARE(run(cli, { "list" }, &output, env), 0);
         QVERIFY2(output.contains(data("lumerax/Images/People") + '\t' + index + '/'),
             qPrintable(output));
+    }
+
+    // What an earlier version kept under the organisation name with spaces
+    // moves to the new places once: the index with its thumbnails, and the
+    // settings of the native store.
+    void earlierVersionsDataIsTakenOver()
+    {
+        QTemporaryDir home;
+        const QString oldData
+            = home.path() + "/data/VELDRA Technologies GmbH/LUMERAX Image Processing";
+        const QString cli = prefixed(QStringLiteral(LUMERAX_INSTALL_BINDIR)) + "/lumerax-cli";
+        const QProcessEnvironment env = privateHome(home.path());
+        QVERIFY(QDir().mkpath(oldData + "/thumbs"));
+        QSettings(home.path() + "/config/VELDRA Technologies GmbH/LUMERAX Image Processing.conf",
+            QSettings::IniFormat)
+            .setValue("SearchResults", 12);
+        // The old layout kept config.ini with the index.
+        QSettings(oldData + "/thumbs/config.ini", QSettings::IniFormat)
+            .setValue("Lumerax/ThumbnailSize", 250);
+        QString output;
+        QCOMPARE(run(cli, { "index", data("lumerax/Images/Licenceplates") }, &output, env), 0);
+
+        const QString moved = userData(home.path() + "/data") + "/thumbs";
+        QVERIFY2(QFile::exists(moved + "/lumerax.db"), qPrintable(output));
+        QVERIFY(QFile::exists(moved + "/config.ini"));
+        QVERIFY(!QFileInfo::exists(oldData));
+        QCOMPARE(QSettings(home.path() + "/config/veldra/LUMERAX Image Processing.conf",
+                     QSettings::IniFormat)
+                     .value("SearchResults")
+                     .toInt(),
+            12);
+
+        // Once moved, a second run finds the index where it now is.
+        QCOMPARE(run(cli, { "list" }, &output, env), 0);
+        QCOMPARE(output.count(moved + '/'), 3);
     }
 
 private:
