@@ -3,12 +3,14 @@
 #include "browser/thumbnailmodel.h"
 #include "browser/thumbnailview.h"
 #include "browser/thumbnailwidget.h"
+#include "pages/firststartpanel.h"
 #include "shell/lumerax.h"
 #include "stylesheets.h"
 #include "widgetbar.h"
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace veldra {
@@ -27,15 +29,18 @@ IndexPage::IndexPage(QWidget* parent)
     m_indexBar->setText(tr("Index"));
     m_thumbnailView = new ThumbnailWidget(this);
     m_thumbnailView->setObjectName(QStringLiteral("m_thumbnailView"));
-    layout->addWidget(m_indexBar);
-    layout->addWidget(m_thumbnailView, 1);
+    m_firstStart = new FirstStartPanel(this);
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(m_thumbnailView);
+    m_stack->addWidget(m_firstStart);
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("m_indexError"));
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
     m_error->setTextFormat(Qt::PlainText);
-    m_error->hide();
-    layout->addWidget(m_error, 1);
+    m_stack->addWidget(m_error);
+    layout->addWidget(m_indexBar);
+    layout->addWidget(m_stack, 1);
 
     m_model = new ThumbnailModel(this);
     m_thumbnailView->setModel(m_model);
@@ -47,6 +52,27 @@ IndexPage::IndexPage(QWidget* parent)
     connect(m_thumbnailView, &ThumbnailWidget::recognizeFaces, this, &IndexPage::recognizeFaces);
     connect(m_thumbnailView, &ThumbnailWidget::findSimilar, this, &IndexPage::findSimilarImages);
     connect(m_model, &ThumbnailModel::moveItems, this, &IndexPage::forwardMove);
+
+    connect(
+        m_firstStart, &FirstStartPanel::addImagesRequested, this, &IndexPage::addImagesRequested);
+    connect(m_firstStart, &FirstStartPanel::tourRequested, this, &IndexPage::tourRequested);
+    // However the grid is filled (all at once or as pictures arrive), the
+    // hint goes with the first picture and comes back with the last one gone.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &IndexPage::showFirstStartWhenEmpty);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &IndexPage::showFirstStartWhenEmpty);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &IndexPage::showFirstStartWhenEmpty);
+    showFirstStartWhenEmpty();
+}
+
+void IndexPage::showFirstStartWhenEmpty()
+{
+    // An index that cannot be read is no empty index: the page says why.
+    if (!m_error->text().isEmpty()) {
+        m_stack->setCurrentWidget(m_error);
+        return;
+    }
+    m_stack->setCurrentWidget(
+        m_model->rowCount() == 0 ? static_cast<QWidget*>(m_firstStart) : m_thumbnailView);
 }
 
 void IndexPage::forwardMove(const QString& destination, int row, const QStringList& thumbnails)
@@ -69,12 +95,10 @@ void IndexPage::forwardMove(const QString& destination, int row, const QStringLi
 
 void IndexPage::setThumbnails(const QMap<QString, QStringList>& thumbnails, const QString& error)
 {
-    // An index that cannot be read is no empty index: the page says why.
     m_error->setText(error.isEmpty() ? QString() : tr("The index cannot be read: %1").arg(error));
-    m_error->setVisible(!error.isEmpty());
-    m_thumbnailView->setVisible(error.isEmpty());
     m_model->setThumbnails(thumbnails);
     m_thumbnailView->restoreSettings();
+    showFirstStartWhenEmpty();
 }
 
 QString IndexPage::errorText() const

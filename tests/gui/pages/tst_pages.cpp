@@ -11,6 +11,7 @@
 #include "moodsearchpage.h"
 #include "pages/businesscardpage.h"
 #include "pages/facesearchpage.h"
+#include "pages/firststartpanel.h"
 #include "pages/licenseplatepage.h"
 #include "pages/recognitionpageframe.h"
 #include "pagewiring.h"
@@ -772,11 +773,13 @@ private Q_SLOTS:
         Lumerax::instance()->setSetting(DatabaseSetting, "damaged");
         IndexPage page;
         QVERIFY2(page.errorText().contains("file is not a database"), qPrintable(page.errorText()));
-        QVERIFY(page.thumbnailWidget()->isHidden());
+        QVERIFY(!page.thumbnailWidget()->isVisibleTo(&page));
+        QVERIFY(!page.firstStartPanel()->isVisibleTo(&page));
 
-        page.setThumbnails({ { folder("z"), {} } });
+        page.setThumbnails({ { folder("z"), { m_index->dataPath() + "/z.png" } } });
         QVERIFY(page.errorText().isEmpty());
-        QVERIFY(!page.thumbnailWidget()->isHidden());
+        QVERIFY(page.thumbnailWidget()->isVisibleTo(&page));
+        QVERIFY(!page.findChild<QLabel*>("m_indexError")->isVisibleTo(&page));
     }
 
     void folderClickScrollsIndex()
