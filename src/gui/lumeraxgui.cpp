@@ -1,5 +1,6 @@
 #include "lumeraxgui.h"
 
+#include "base/datafiles.h"
 #include "browser/thumbnailview.h"
 #include "browser/thumbnailwidget.h"
 #include "colorsearchpage.h"
@@ -215,6 +216,8 @@ LumeraxGUI::LumeraxGUI(QWidget* parent)
 void LumeraxGUI::connectBars()
 {
     connect(ui->m_topBar->addButton(), &QToolButton::clicked, this, &LumeraxGUI::addToIndex);
+    connect(ui->m_indexPage, &IndexPage::addImagesRequested, this, &LumeraxGUI::addToIndex);
+    connect(ui->m_indexPage, &IndexPage::tourRequested, this, &LumeraxGUI::takeTour);
     ToolBar* toolBar = ui->m_toolBar;
     connect(toolBar->homeButton(), &QToolButton::clicked, this, &LumeraxGUI::showIndex);
     connect(
@@ -618,12 +621,10 @@ void LumeraxGUI::addToIndex()
     Config* config = Config::instance();
     const QString group = QLatin1String(settingsGroup);
     const QString applicationDir = QCoreApplication::applicationDirPath();
-    const QString startFolder = config
-                                    ->value(group, QStringLiteral("IndexPath"),
-                                        applicationDir + QStringLiteral("/Images"))
-                                    .toString();
+    const QString samples = bundledDataPath(QStringLiteral("Images"));
+    const QString startFolder = config->value(group, QStringLiteral("IndexPath"), samples).toString();
     const QStringList files = QFileDialog::getOpenFileNames(this,
-        tr("Open Images - %1").arg(QCoreApplication::organizationName()), startFolder,
+        tr("Open Images - %1").arg(QString::fromLatin1(companyName)), startFolder,
         imageFileFilter(QImageReader::supportedImageFormats()));
     if (files.isEmpty())
         return;
@@ -631,6 +632,18 @@ void LumeraxGUI::addToIndex()
     if (!folder.startsWith(applicationDir, Qt::CaseInsensitive))
         config->setValue(group, QStringLiteral("IndexPath"), folder);
     Lumerax::instance()->analyze(files);
+}
+
+void LumeraxGUI::takeTour()
+{
+    // Copied, not indexed in place: pictures can be moved between folders,
+    // and the installed ones must stay as they are.
+    const QString copy = samplePicturesCopyPath(Lumerax::instance()->library().dataPath());
+    if (!copySamplePictures(bundledDataPath(QStringLiteral("Images")), copy)) {
+        ui->statusbar->showMessage(tr("The sample pictures could not be copied to %1.").arg(copy));
+        return;
+    }
+    indexPaths({ copy });
 }
 
 void LumeraxGUI::removeFromIndex(const QStringList& thumbnails)
