@@ -23,6 +23,8 @@ public:
 
     void setModel(QAbstractItemModel* model);
     void setHeadersVisible(bool visible);
+    // Folder headers show their paths relative to this one.
+    void setRootPath(const QString& path);
     ThumbnailView* view() const;
 
     // Grid size at once, scroll offset 10 ms later, once the new content is
