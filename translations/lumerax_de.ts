@@ -102,6 +102,94 @@
     </message>
 </context>
 <context>
+    <name>veldra::FirstStartPanel</name>
+    <message>
+        <source>Your index is empty</source>
+        <translation>Ihr Index ist leer</translation>
+    </message>
+    <message>
+        <source>Add pictures from your disk: each one gets a thumbnail and its colours and mood measured, so you can browse them folder by folder and find them by similarity, colour and mood.</source>
+        <translation>Fügen Sie Bilder von Ihrer Festplatte hinzu: Jedes bekommt ein Vorschaubild, seine Farben und seine Stimmung werden gemessen. So blättern Sie Ordner für Ordner und finden Bilder nach Ähnlichkeit, Farbe und Stimmung.</translation>
+    </message>
+    <message>
+        <source>Add images</source>
+        <translation>Bilder hinzufügen</translation>
+    </message>
+    <message>
+        <source>Or take a tour: the sample pictures that come with Lumerax (people, cars and business cards) are copied and indexed, so every page can be tried at once.</source>
+        <translation>Oder machen Sie einen Rundgang: Die Beispielbilder von Lumerax (Personen, Autos und Visitenkarten) werden kopiert und indiziert, so lässt sich jede Seite sofort ausprobieren.</translation>
+    </message>
+    <message>
+        <source>Take the Tour</source>
+        <translation>Rundgang starten</translation>
+    </message>
+</context>
+<context>
+    <name>veldra::IndexCheckDialog</name>
+    <message>
+        <source>Database damaged</source>
+        <translation>Datenbank beschädigt</translation>
+    </message>
+    <message>
+        <source>Colour values missing</source>
+        <translation>Farbwerte fehlen</translation>
+    </message>
+    <message>
+        <source>Thumbnail missing</source>
+        <translation>Vorschaubild fehlt</translation>
+    </message>
+    <message>
+        <source>Picture gone</source>
+        <translation>Bild nicht mehr vorhanden</translation>
+    </message>
+    <message>
+        <source>Thumbnail of no picture</source>
+        <translation>Vorschaubild ohne Bild</translation>
+    </message>
+    <message>
+        <source>Folder order broken</source>
+        <translation>Reihenfolge im Ordner gestört</translation>
+    </message>
+    <message>
+        <source>Check index</source>
+        <translation>Index prüfen</translation>
+    </message>
+    <message>
+        <source>Also remove pictures whose file is gone from the index</source>
+        <translation>Auch Bilder, deren Datei fehlt, aus dem Index entfernen</translation>
+    </message>
+    <message>
+        <source>Repair</source>
+        <translation>Reparieren</translation>
+    </message>
+    <message>
+        <source>%1: %2 (%3)</source>
+        <translation>%1: %2 (%3)</translation>
+    </message>
+    <message>
+        <source>The index could not be checked: %1</source>
+        <translation>Der Index konnte nicht geprüft werden: %1</translation>
+    </message>
+    <message>
+        <source>The index is sound.</source>
+        <translation>Der Index ist in Ordnung.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n problem(s) found.</source>
+        <translation>
+            <numerusform>%n Problem gefunden.</numerusform>
+            <numerusform>%n Probleme gefunden.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n problem(s) found, %1 repaired, %2 left.</source>
+        <translation>
+            <numerusform>%n Problem gefunden, %1 repariert, %2 übrig.</numerusform>
+            <numerusform>%n Probleme gefunden, %1 repariert, %2 übrig.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>veldra::IndexPage</name>
     <message>
         <source>Index</source>
@@ -214,6 +302,10 @@
         <translation>Bilder öffnen - %1</translation>
     </message>
     <message>
+        <source>The sample pictures could not be copied to %1.</source>
+        <translation>Die Beispielbilder konnten nicht nach %1 kopiert werden.</translation>
+    </message>
+    <message>
         <source>Remove from Index</source>
         <translation>Aus dem Index entfernen</translation>
     </message>
@@ -271,6 +363,14 @@
     <message>
         <source>The files themselves are not deleted.</source>
         <translation>Die Dateien selbst werden nicht gelöscht.</translation>
+    </message>
+    <message>
+        <source>Thumbnail size</source>
+        <translation>Größe der Vorschaubilder</translation>
+    </message>
+    <message>
+        <source>Thumbnail size (Ctrl++ and Ctrl+-)</source>
+        <translation>Größe der Vorschaubilder (Strg++ und Strg+-)</translation>
     </message>
 </context>
 <context>
@@ -484,6 +584,14 @@
         <source>Search through results again</source>
         <translation>Ergebnisse erneut durchsuchen</translation>
     </message>
+    <message>
+        <source>Folders</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>Check index...</source>
+        <translation>Index prüfen...</translation>
+    </message>
 </context>
 <context>
     <name>veldra::ThumbnailView</name>
@@ -541,6 +649,10 @@
     <message>
         <source>Remove Files from Index</source>
         <translation>Dateien aus dem Index entfernen</translation>
+    </message>
+    <message>
+        <source>Thumbnails</source>
+        <translation>Vorschaubilder</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,23 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>veldra::IndexCheckDialog</name>
+    <message numerus="yes">
+        <source>%n problem(s) found.</source>
+        <translation>
+            <numerusform>%n problem found.</numerusform>
+            <numerusform>%n problems found.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n problem(s) found, %1 repaired, %2 left.</source>
+        <translation>
+            <numerusform>%n problem found, %1 repaired, %2 left.</numerusform>
+            <numerusform>%n problems found, %1 repaired, %2 left.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>veldra::LumeraxGUI</name>
     <message numerus="yes">
         <source>%n added</source>

@@ -351,7 +351,26 @@ private Q_SLOTS:
         QTest::keyClick(m_window, Qt::Key_F11);
         QTRY_VERIFY(!m_window->isFullScreen());
 
-        // Open asks for files.
+        // Delete asks about the selected picture; No keeps it.
+        m_window->findChild<QToolButton*>("m_btnHome")->click();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Right);
+        view->selectionModel()->select(view->currentIndex(), QItemSelectionModel::ClearAndSelect);
+        const int pictures = indexedCount();
+        QString question;
+        whenModal<QMessageBox>([&question](QMessageBox* box) {
+            question = box->text();
+            box->button(QMessageBox::No)->click();
+        });
+        QTest::keyClick(view, Qt::Key_Delete);
+        QVERIFY(question.contains(
+            QFileInfo(view->currentIndex().data(ThumbnailModel::SourcePathRole).toString())
+                .fileName()));
+        QCOMPARE(indexedCount(), pictures);
+
+        // Open asks for files (in the window again, the question gone).
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
         bool asked = false;
         whenModal<QFileDialog>([&asked](QFileDialog* dialog) {
             asked = true;

@@ -77,16 +77,7 @@ void ThumbnailWidgetPrivate::actionTriggered()
             Q_EMIT q->compareFiles({ selected.at(0).data(Qt::DisplayRole).toString(),
                 selected.at(1).data(Qt::DisplayRole).toString() });
     } else if (action == removeAction) {
-        // The rows stay until the receiver has asked and removed the pictures
-        // from the index: answering No must change nothing.
-        std::sort(selected.begin(), selected.end());
-        QStringList texts;
-        for (const QModelIndex& index : std::as_const(selected)) {
-            if (index.parent().isValid())
-                texts << index.data(Qt::DisplayRole).toString();
-        }
-        if (!texts.isEmpty())
-            Q_EMIT q->removeFiles(texts);
+        q->removeSelected();
     }
 }
 
@@ -136,10 +127,10 @@ ThumbnailWidget::ThumbnailWidget(QWidget* parent)
     d->removeAction = d->menu->addAction(QString());
     for (QAction* action : { d->similarAction, d->compareAction, d->removeAction })
         connect(action, &QAction::triggered, d, &ThumbnailWidgetPrivate::actionTriggered);
-    // Delete takes the selected pictures out of the index, as the menu does.
+    // The window's Delete key does the same (removeSelected); the menu only
+    // shows the key.
     d->removeAction->setShortcut(QKeySequence::Delete);
-    d->removeAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(d->removeAction);
+    d->removeAction->setShortcutContext(Qt::WidgetShortcut);
     d->retranslate();
 
     auto* layout = new QVBoxLayout(this);
@@ -201,6 +192,24 @@ void ThumbnailWidget::saveSettings()
     QSettings().setValue(gridKey, d->view->gridSize());
     Config::instance()->setValue(
         QLatin1String(settingsGroup), offsetKey, d->view->verticalScrollBar()->value());
+}
+
+void ThumbnailWidget::removeSelected()
+{
+    QItemSelectionModel* selection = d->view->selectionModel();
+    if (!selection)
+        return;
+    // The rows stay until the receiver has asked and removed the pictures
+    // from the index: answering No must change nothing.
+    QModelIndexList selected = selection->selectedIndexes();
+    std::sort(selected.begin(), selected.end());
+    QStringList texts;
+    for (const QModelIndex& index : std::as_const(selected)) {
+        if (index.parent().isValid())
+            texts << index.data(Qt::DisplayRole).toString();
+    }
+    if (!texts.isEmpty())
+        Q_EMIT removeFiles(texts);
 }
 
 void ThumbnailWidget::setGridSize(int size)

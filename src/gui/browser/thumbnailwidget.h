@@ -35,6 +35,8 @@ public:
 public Q_SLOTS:
     void setGridSize(int size);
     void scrollToTop();
+    // Asks (removeFiles) to take the selected pictures out of the index.
+    void removeSelected();
 
 Q_SIGNALS:
     void compareFiles(const QStringList& images);

@@ -178,6 +178,10 @@ void ZoomWidgetPrivate::passToView(QMouseEvent* event)
     const QRect content = contentRect();
     const QPointF offset = QPointF(event->position().toPoint() - content.topLeft()) / scale;
     const QPointF local = QPointF(view->visualRect(index).topLeft()) + offset;
+    // The grid takes the keys after a click on the overlay, as after one on
+    // the grid.
+    if (event->type() == QEvent::MouseButtonPress)
+        view->setFocus(Qt::MouseFocusReason);
     QMouseEvent passed(event->type(), local, view->viewport()->mapToGlobal(local), event->button(),
         event->buttons(), event->modifiers());
     QCoreApplication::sendEvent(view->viewport(), &passed);

@@ -268,9 +268,8 @@ private Q_SLOTS:
         f.trigger("Remove Files from Index");
         QCOMPARE(removed, QList<QVariantList>({ { names } }));
         QCOMPARE(f.model.rowCount(f.folder(0)), 4);
-        // Delete on the grid asks the same.
-        f.view()->setFocus();
-        QTest::keyClick(f.view(), Qt::Key_Delete);
+        // The window's Delete key asks the same.
+        f.widget.removeSelected();
         QCOMPARE(removed.size(), 2);
         QCOMPARE(removed.last().first().toStringList(), names);
     }
