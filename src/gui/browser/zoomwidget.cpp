@@ -165,8 +165,7 @@ void ZoomWidgetPrivate::checkPointer()
 {
     if (closeIfNotEntered)
         return;
-    if (!view || !view->isVisible() || !view->window()->isActiveWindow()
-        || !q->geometry().contains(QCursor::pos()))
+    if (!view || !view->isVisible() || !q->geometry().contains(QCursor::pos()))
         shrink();
 }
 
