@@ -182,6 +182,7 @@ TabWidget::TabWidget(QWidget* parent)
     connect(d->m_tabStackedWidget, &QStackedWidget::currentChanged, this, &TabWidget::tabChanged);
     connect(d->m_folderView, &QTreeView::clicked, this, &TabWidget::folderClicked);
 
+    d->m_folderView->setAccessibleName(tr("Folders"));
     d->m_folderBtn->setText(tr("Folder"));
     d->m_optionsBtn->setText(tr("Options"));
     d->m_projectsBtn->setText(tr("Projects"));
