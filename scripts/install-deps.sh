@@ -26,6 +26,8 @@ case "${1:-}" in
   --dev)
     # tools for looking at the GUI by hand and for inspecting an index
     packages+=(xvfb xdotool imagemagick sqlite3 clang libfuzzer-14-dev libclang-rt-14-dev)
+    # djpeg and GNU time, the anchor and the clock of bench/index-vs-djpeg.sh
+    packages+=(libjpeg-turbo-progs time)
     # building the Debian package (cpack -G DEB finds its dependencies with
     # dpkg-shlibdeps)
     packages+=(dpkg-dev)

@@ -6,6 +6,7 @@
 #include "colorsearchpage.h"
 #include "designslider.h"
 #include "guiresources.h"
+#include "indexcheckdialog.h"
 #include "indexpage.h"
 #include "library/library.h"
 #include "moodsearchpage.h"
@@ -236,6 +237,7 @@ void LumeraxGUI::connectBars()
     connect(tabs->colorSearchButton(), &QToolButton::clicked, this, &LumeraxGUI::showColorSearch);
     connect(tabs->moodSearchButton(), &QToolButton::clicked, this, &LumeraxGUI::showMoodSearch);
     connect(tabs->faceSearchButton(), &QToolButton::clicked, this, &LumeraxGUI::showFaceSearch);
+    connect(tabs->checkIndexButton(), &QToolButton::clicked, this, &LumeraxGUI::showIndexCheck);
 }
 
 void LumeraxGUI::connectWindowPages()
@@ -553,6 +555,14 @@ void LumeraxGUI::indexFinished()
         ui->statusbar->clearMessage();
     }
     reloadIndex();
+}
+
+void LumeraxGUI::showIndexCheck()
+{
+    auto* dialog = new IndexCheckDialog(Lumerax::instance()->library(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &IndexCheckDialog::indexChanged, this, &LumeraxGUI::reloadIndex);
+    dialog->open();
 }
 
 void LumeraxGUI::reloadIndex()

@@ -51,6 +51,7 @@ private Q_SLOTS:
     void tabChanged();
     void showSetup();
     void showAbout();
+    void showIndexCheck();
     void addToIndex();
     // Copies the sample pictures beside the data directory and indexes them.
     void takeTour();

@@ -178,7 +178,12 @@ void Config::setValue(const QString& group, const QString& key, const QVariant& 
 {
     QSettings settings(settingsFile(), QSettings::IniFormat);
     settings.beginGroup(group);
-    settings.setValue(key, value);
+    // Every program start sets the same values: rewriting the file each time
+    // would only cost a synced write.
+    const bool scalar = value.typeId() == QMetaType::Bool || value.typeId() == QMetaType::Int
+        || value.typeId() == QMetaType::QString;
+    if (!scalar || !settings.contains(key) || settings.value(key).toString() != value.toString())
+        settings.setValue(key, value);
     settings.endGroup();
 }
 
