@@ -2,14 +2,16 @@
 
 #include "library/library.h"
 #include "shell/config.h"
-#include "shell/startup.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSqlError>
+
+#include <limits>
 
 namespace veldra::cli {
 
@@ -53,7 +55,17 @@ QCommandLineOption classicOption()
 
 std::optional<int> openIndex(const QCommandLineParser& parser, Library*& library)
 {
-    library = &startLibrary(parser.value(QStringLiteral("database")));
+    // A run's choices stay with the run: the settings file is only read, so
+    // a database it names is used unless --database says otherwise.
+    LibrarySettings settings = Config::instance()->librarySettings();
+    if (parser.isSet(QStringLiteral("database")))
+        settings.databaseName = parser.value(QStringLiteral("database"));
+    settings.thumbnails = true;
+    if (settings.thumbnailSize < 1)
+        settings.thumbnailSize = defaultThumbnailSize;
+    // Lives until the process ends, like the window's library.
+    library = new Library(settings);
+    library->open();
     const QSqlDatabase db = library->connection();
     if (!db.isOpen())
         return fail(QStringLiteral("cannot open the index database %1: %2")
@@ -77,7 +89,19 @@ QString jsonObject(const QList<std::pair<QString, QString>>& members)
 
 std::optional<int> applyGlobalOptions(const QCommandLineParser& parser)
 {
+    if (parser.isSet(QStringLiteral("database"))
+        && parser.value(QStringLiteral("database")).trimmed().isEmpty()) {
+        out().flush();
+        err() << "lumerax-cli: --database needs a name" << Qt::endl;
+        return UsageError;
+    }
     if (parser.isSet(QStringLiteral("data-dir"))) {
+        // An empty value would quietly mean the current directory.
+        if (parser.value(QStringLiteral("data-dir")).isEmpty()) {
+            out().flush();
+            err() << "lumerax-cli: --data-dir needs a directory" << Qt::endl;
+            return UsageError;
+        }
         const QString dir = QDir(parser.value(QStringLiteral("data-dir"))).absolutePath();
         if (!QDir().mkpath(dir) || !QFileInfo(dir).isWritable())
             return fail(QStringLiteral("cannot use data directory %1").arg(dir));
@@ -113,10 +137,59 @@ int CommandLine::usageError(const QString& message)
     return UsageError;
 }
 
+namespace {
+
+bool isNegativeNumber(const QString& argument)
+{
+    static const QRegularExpression number(QStringLiteral("^-[0-9]+([.][0-9]*)?$"));
+    return number.match(argument).hasMatch();
+}
+
+} // namespace
+
+bool CommandLine::parseArguments(const QStringList& arguments)
+{
+    // "-50" is a number, not the options -5 and -0. A first pass with every
+    // word replaced by a placeholder tells which words are positional; the
+    // second puts those after "--", in their order, where nothing is taken
+    // for an option. Option values (--limit -5) are taken as they stand.
+    const qsizetype end = arguments.indexOf(QStringLiteral("--"));
+    const qsizetype last = end < 0 ? arguments.size() : end;
+    bool negative = false;
+    for (qsizetype i = 1; i < last; ++i)
+        negative = negative || isNegativeNumber(arguments.at(i));
+    if (!negative)
+        return parser.parse(arguments);
+
+    const QString mark = QString(QChar(0x1));
+    QStringList masked = arguments;
+    for (qsizetype i = 1; i < last; ++i) {
+        const QString& argument = arguments.at(i);
+        if (!argument.startsWith(QLatin1Char('-')) || isNegativeNumber(argument))
+            masked[i] = mark + QString::number(i);
+    }
+    if (!parser.parse(masked))
+        return false;
+    QList<qsizetype> positional;
+    for (const QString& word : parser.positionalArguments())
+        if (word.startsWith(mark))
+            positional << word.mid(1).toLongLong();
+    QStringList reordered { arguments.value(0) };
+    for (qsizetype i = 1; i < last; ++i)
+        if (!positional.contains(i))
+            reordered << arguments.at(i);
+    reordered << QStringLiteral("--");
+    for (qsizetype i : std::as_const(positional))
+        reordered << arguments.at(i);
+    if (end >= 0)
+        reordered << arguments.mid(end + 1);
+    return parser.parse(reordered);
+}
+
 std::optional<int> CommandLine::parse(
     const QStringList& arguments, int minPositional, int maxPositional)
 {
-    if (!parser.parse(arguments))
+    if (!parseArguments(arguments))
         return usageError(parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
         out() << helpText();
@@ -134,16 +207,32 @@ std::optional<int> CommandLine::parse(
     return applyGlobalOptions(parser);
 }
 
-std::optional<int> CommandLine::intArgument(int index, const QString& name)
+std::optional<int> CommandLine::integer(
+    const QString& text, const QString& name, int minimum, int maximum)
 {
-    const QString text = parser.positionalArguments().value(index);
     bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok) {
-        usageError(QStringLiteral("%1 must be an integer, not '%2'").arg(name, text));
-        return std::nullopt;
-    }
-    return value;
+    const int value = text.trimmed().toInt(&ok);
+    if (ok && value >= minimum && value <= maximum)
+        return value;
+    const QString range = maximum == std::numeric_limits<int>::max()
+        ? QStringLiteral("%1 or more").arg(minimum)
+        : QStringLiteral("between %1 and %2").arg(minimum).arg(maximum);
+    usageError(QStringLiteral("%1 must be %2, not '%3'").arg(name, range, text));
+    return std::nullopt;
+}
+
+std::optional<int> CommandLine::intArgument(
+    int index, const QString& name, int minimum, int maximum)
+{
+    return integer(parser.positionalArguments().value(index), name, minimum, maximum);
+}
+
+std::optional<int> CommandLine::intOption(
+    const QString& option, int minimum, int maximum, int fallback)
+{
+    if (!parser.isSet(option))
+        return fallback;
+    return integer(parser.value(option), QStringLiteral("--") + option, minimum, maximum);
 }
 
 } // namespace veldra::cli

@@ -44,16 +44,26 @@ public:
     int usageError(const QString& message);
     QString helpText() const;
 
-    // Positional argument as an integer; prints a usage error when it is not one.
-    std::optional<int> intArgument(int index, const QString& name);
+    // Positional argument as an integer from minimum to maximum; prints a
+    // usage error naming the range when it is not one.
+    std::optional<int> intArgument(int index, const QString& name, int minimum, int maximum);
+    // The value of an option as an integer from minimum to maximum, or
+    // fallback when the option is not given; nullopt after a usage error.
+    std::optional<int> intOption(const QString& option, int minimum, int maximum, int fallback);
+    // The text as an integer from minimum to maximum, or a usage error.
+    std::optional<int> integer(const QString& text, const QString& name, int minimum, int maximum);
 
 private:
+    bool parseArguments(const QStringList& arguments);
+
     QString m_command;
 };
 
-// For commands that touch the index: the programs' common start-up with the
-// database named by --database ("lumerax" by default). Sets library to the
-// opened index, or returns the exit code when it could not be opened.
+// For commands that touch the index: opens the index the settings file of
+// the data directory names, with thumbnails on; --database names another
+// database for this run only. Nothing is written to the settings file. Sets
+// library to the opened index, or returns the exit code when it could not be
+// opened.
 std::optional<int> openIndex(const QCommandLineParser& parser, Library*& library);
 
 // Compact JSON text of one value as QJsonDocument writes it (a double in the

@@ -12,6 +12,7 @@ struct Command
     int (*run)(const QStringList& arguments);
 };
 
+int runCheck(const QStringList& arguments);
 int runDuplicates(const QStringList& arguments);
 int runEdges(const QStringList& arguments);
 int runFaces(const QStringList& arguments);
@@ -36,6 +37,7 @@ inline constexpr Command commands[] = {
     { "faces", "Find the faces in a photograph; censor or pixelate them.", runFaces },
     { "plates", "Find the number plates in a photograph; pixelate them.", runPlates },
     { "read-card", "Print the text lines of a photographed business card.", runReadCard },
+    { "check", "Check the index for drift; with --repair mend it.", runCheck },
 };
 
 } // namespace veldra::cli

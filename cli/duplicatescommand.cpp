@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <limits>
+
 namespace veldra::cli {
 
 int runDuplicates(const QStringList& arguments)
@@ -33,19 +35,17 @@ int runDuplicates(const QStringList& arguments)
         return *exit;
     if (command.parser.isSet(exact) && command.parser.isSet(similar))
         return command.usageError(QStringLiteral("--exact and --similar exclude each other"));
-    int maxDistance = -1;
-    if (command.parser.isSet(similar)) {
-        bool ok = false;
-        maxDistance = command.parser.value(similar).toInt(&ok);
-        if (!ok || maxDistance < 0)
-            return command.usageError(
-                QStringLiteral("--similar needs a distance of 0 or more, not '%1'")
-                    .arg(command.parser.value(similar)));
-    }
+    const auto distance
+        = command.intOption(QStringLiteral("similar"), 0, std::numeric_limits<int>::max(), -1);
+    if (!distance)
+        return UsageError;
+    const int maxDistance = *distance;
     QStringList folders;
     for (const QString& folder : command.parser.positionalArguments()) {
         if (!QFileInfo(folder).isDir())
-            return fail(QStringLiteral("%1 is not a folder").arg(folder));
+            return fail(QFileInfo::exists(folder)
+                    ? QStringLiteral("%1 is not a folder").arg(folder)
+                    : QStringLiteral("no such folder: %1").arg(folder));
         folders << QFileInfo(folder).absoluteFilePath();
     }
     Library* library = nullptr;

@@ -1,9 +1,11 @@
 #include "commandline.h"
 #include "commands.h"
 
+#include "photoio.h"
+
 #include "features/edgedetector.h"
 
-#include <QImageReader>
+#include <limits>
 
 namespace veldra::cli {
 
@@ -23,22 +25,23 @@ int runEdges(const QStringList& arguments)
         return *exit;
 
     const QStringList positional = command.parser.positionalArguments();
-    const auto low = command.intArgument(1, QStringLiteral("LOW"));
+    // Thresholds compare with gradient magnitudes, which are never negative.
+    const auto low
+        = command.intArgument(1, QStringLiteral("LOW"), 0, std::numeric_limits<int>::max());
     if (!low)
         return UsageError;
-    const auto high = command.intArgument(2, QStringLiteral("HIGH"));
+    const auto high
+        = command.intArgument(2, QStringLiteral("HIGH"), 0, std::numeric_limits<int>::max());
     if (!high)
         return UsageError;
 
-    QImageReader reader(positional[0]);
-    const QImage image = reader.read();
+    const QImage image = loadPhoto(positional[0], Orientation::AsStored);
     if (image.isNull())
-        return fail(
-            QStringLiteral("cannot read image %1: %2").arg(positional[0], reader.errorString()));
+        return Failure;
 
     const QImage edges = detectEdges(image, *low, *high);
-    if (!edges.save(positional[3], "PNG"))
-        return fail(QStringLiteral("cannot write %1").arg(positional[3]));
+    if (!savePicture(edges, positional[3], "PNG"))
+        return Failure;
     return Success;
 }
 

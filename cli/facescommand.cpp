@@ -6,6 +6,8 @@
 #include "recognition/face/facedetector.h"
 #include "recognition/regionrendering.h"
 
+#include <limits>
+
 namespace veldra::cli {
 
 int runFaces(const QStringList& arguments)
@@ -42,14 +44,12 @@ int runFaces(const QStringList& arguments)
         return *exit;
 
     const Detector detector = command.parser.isSet(classic) ? Detector::Classic : Detector::Default;
-    int minimumFace = 0;
+    const auto minimum
+        = command.intOption(QStringLiteral("min-face"), 1, std::numeric_limits<int>::max(), 0);
+    if (!minimum)
+        return UsageError;
+    const int minimumFace = *minimum;
     if (command.parser.isSet(minFace)) {
-        bool ok = false;
-        minimumFace = command.parser.value(minFace).toInt(&ok);
-        if (!ok || minimumFace < 1)
-            return command.usageError(QStringLiteral("--min-face needs a whole number of pixels "
-                                                     "above 0, not \"%1\"")
-                                          .arg(command.parser.value(minFace)));
         if (detector == Detector::Classic)
             return command.usageError(
                 QStringLiteral("--min-face applies to the default detector, not to --classic"));
@@ -66,13 +66,13 @@ int runFaces(const QStringList& arguments)
 
     if (command.parser.isSet(censor)) {
         const QString out = command.parser.value(censor);
-        if (!censorRegions(image, faces).save(out))
-            return fail(QStringLiteral("cannot write %1").arg(out));
+        if (!savePicture(censorRegions(image, faces), out))
+            return Failure;
     }
     if (command.parser.isSet(pixelate)) {
         const QString out = command.parser.value(pixelate);
-        if (!pixelateRegions(image, faces, 10).save(out))
-            return fail(QStringLiteral("cannot write %1").arg(out));
+        if (!savePicture(pixelateRegions(image, faces, 10), out))
+            return Failure;
     }
 
     if (command.parser.isSet(json))

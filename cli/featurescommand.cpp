@@ -2,7 +2,7 @@
 #include "commands.h"
 
 #include "features/featurevector.h"
-#include "indexing/imageloader.h"
+#include "photoio.h"
 
 namespace veldra::cli {
 
@@ -20,9 +20,9 @@ int runFeatures(const QStringList& arguments)
     int result = Success;
     const QStringList files = command.parser.positionalArguments();
     for (const QString& file : files) {
-        const QImage image = loadImage(file);
+        const QImage image = loadPhoto(file);
         if (image.isNull()) {
-            result = fail(QStringLiteral("cannot read image %1").arg(file));
+            result = Failure;
             continue;
         }
         const FeatureVector features(file, image);

@@ -5,16 +5,23 @@
 #include "library/indexingobserver.h"
 #include "library/library.h"
 
+#include "photoio.h"
+
 #include <QCoreApplication>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QUtf8StringView>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <dirent.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace veldra::cli {
@@ -31,40 +38,123 @@ void onInterrupt(int)
     std::signal(SIGINT, SIG_DFL);
 }
 
-// The readable pictures below the given paths, each directory's in name order.
-// The data directory is left out: its thumbnails are not the user's pictures.
-QStringList collectFiles(
-    const QStringList& paths, const QString& dataDirectory, QStringList& missing)
+// A path that could not be indexed, and why.
+struct Skipped
 {
-    QStringList filters;
-    const QList<QByteArray> formats = QImageReader::supportedImageFormats();
-    for (const QByteArray& format : formats)
-        filters << QStringLiteral("*.") + QString::fromLatin1(format);
-    const QString dataPath = dataDirectory + QLatin1Char('/');
+    QString path;
+    QString reason;
+};
 
-    QStringList files;
-    for (const QString& path : paths) {
+// Walks the folders with the system's own calls on the names' bytes: the
+// toolkit would give a name that is not UTF-8 with replacement characters,
+// and then neither find it nor say so.
+class FileCollector
+{
+public:
+    explicit FileCollector(const QString& dataDirectory)
+        : m_dataPath(dataDirectory + QLatin1Char('/'))
+    {
+        const QList<QByteArray> formats = QImageReader::supportedImageFormats();
+        for (const QByteArray& format : formats)
+            m_extensions.insert(QString::fromLatin1(format).toLower());
+    }
+
+    void addPath(const QString& path)
+    {
         const QFileInfo info(path);
         if (info.isDir()) {
-            QStringList found;
-            QDirIterator it(info.absoluteFilePath(), filters, QDir::Files | QDir::Readable,
-                QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
-            while (it.hasNext()) {
-                const QString file = it.next();
-                if (!file.startsWith(dataPath))
-                    found << file;
+            const QByteArray folder = QFile::encodeName(info.absoluteFilePath());
+            // A folder named on the command line is always reported.
+            if (::access(folder.constData(), R_OK | X_OK) != 0) {
+                missing.append({ path, reasonText(errno) });
+                return;
             }
+            QStringList found;
+            addFolder(folder, found);
             found.sort();
             files << found;
         } else if (info.isFile()) {
-            files << info.absoluteFilePath();
+            if (const QString reason = unreadableReason(path); !reason.isEmpty())
+                missing.append({ path, reason });
+            else
+                files << info.absoluteFilePath();
         } else {
-            missing << path;
+            missing.append({ path, unreadableReason(path) });
         }
     }
-    files.removeDuplicates();
-    return files;
-}
+
+    QStringList files;
+    QList<Skipped> missing; // named on the command line
+    QList<Skipped> skipped; // found inside a folder
+
+private:
+    bool isPicture(const QByteArray& name) const
+    {
+        const qsizetype dot = name.lastIndexOf('.');
+        return dot > 0 && m_extensions.contains(QString::fromLatin1(name.mid(dot + 1)).toLower());
+    }
+
+    void addFolder(const QByteArray& folder, QStringList& found)
+    {
+        struct stat status;
+        if (::stat(folder.constData(), &status) == 0) {
+            const auto key = std::make_pair(status.st_dev, status.st_ino);
+            // A link back up the tree would lead round in circles.
+            if (m_visited.contains(key))
+                return;
+            m_visited.insert(key);
+        }
+        DIR* directory = ::opendir(folder.constData());
+        if (!directory) {
+            skipped.append({ QFile::decodeName(folder), reasonText(errno) });
+            return;
+        }
+        QList<QByteArray> names;
+        while (const dirent* entry = ::readdir(directory)) {
+            const QByteArray name(entry->d_name);
+            if (!name.startsWith('.'))
+                names << name;
+        }
+        ::closedir(directory);
+        std::sort(names.begin(), names.end());
+        for (const QByteArray& name : std::as_const(names)) {
+            const QByteArray path = folder + '/' + name;
+            struct stat entry;
+            if (::stat(path.constData(), &entry) != 0)
+                continue; // a dangling link, or gone meanwhile
+            const bool isFolder = S_ISDIR(entry.st_mode);
+            if (!isFolder && (!S_ISREG(entry.st_mode) || !isPicture(name)))
+                continue;
+            if (!QUtf8StringView(name).isValidUtf8()) {
+                skipped.append({ QString::fromUtf8(path),
+                    QStringLiteral("the name is not valid UTF-8; rename it to index it") });
+                continue;
+            }
+            const QString file = QFile::decodeName(path);
+            if (file.startsWith(m_dataPath) || file + QLatin1Char('/') == m_dataPath)
+                continue;
+            if (isFolder) {
+                addFolder(path, found);
+            } else if (::access(path.constData(), R_OK) != 0) {
+                skipped.append({ file, reasonText(errno) });
+            } else {
+                found << file;
+            }
+        }
+    }
+
+    static QString reasonText(int error)
+    {
+        QString reason = QString::fromLocal8Bit(std::strerror(error));
+        if (!reason.isEmpty())
+            reason[0] = reason.at(0).toLower();
+        return reason;
+    }
+
+    QString m_dataPath;
+    QSet<QString> m_extensions;
+    QSet<std::pair<dev_t, ino_t>> m_visited;
+};
 
 // "mm:ss", or "h:mm:ss" from an hour on.
 QString clock(qint64 seconds)
@@ -167,38 +257,35 @@ int runIndex(const QStringList& arguments)
                        "after the pictures being worked on."));
     command.parser.addPositionalArgument(
         QStringLiteral("PATH"), QStringLiteral("Files or directories."), QStringLiteral("PATH..."));
-    command.parser.addOption(QCommandLineOption(
-        QStringLiteral("verbose"), QStringLiteral("Name the files that failed.")));
+    command.parser.addOption(QCommandLineOption(QStringLiteral("verbose"),
+        QStringLiteral("Name the files and folders that failed or were passed over, and why.")));
     command.parser.addOption(QCommandLineOption(QStringLiteral("jobs"),
         QStringLiteral("Index N pictures at once (default: the number of processor cores)."),
         QStringLiteral("N")));
     if (const auto exit = command.parse(arguments, 1, -1))
         return *exit;
-    int jobs = QThread::idealThreadCount();
-    if (command.parser.isSet(QStringLiteral("jobs"))) {
-        bool ok = false;
-        jobs = command.parser.value(QStringLiteral("jobs")).toInt(&ok);
-        if (!ok || jobs < 1 || jobs > 1024)
-            return command.usageError(
-                QStringLiteral("--jobs needs a number of pictures from 1 to 1024, not '%1'")
-                    .arg(command.parser.value(QStringLiteral("jobs"))));
-    }
+    const auto jobs
+        = command.intOption(QStringLiteral("jobs"), 1, 1024, QThread::idealThreadCount());
+    if (!jobs)
+        return UsageError;
     Library* library = nullptr;
     if (const auto exit = openIndex(command.parser, library))
         return *exit;
     const bool verbose = command.parser.isSet(QStringLiteral("verbose"));
 
-    QStringList missing;
-    const QStringList files
-        = collectFiles(command.parser.positionalArguments(), library->dataPath(), missing);
-    for (const QString& path : missing)
-        err() << "lumerax-cli: no such file or directory: " << path << Qt::endl;
+    FileCollector collector(library->dataPath());
+    for (const QString& path : command.parser.positionalArguments())
+        collector.addPath(path);
+    collector.files.removeDuplicates();
+    const QStringList& files = collector.files;
+    for (const Skipped& path : std::as_const(collector.missing))
+        err() << "lumerax-cli: cannot index " << path.path << ": " << path.reason << Qt::endl;
 
     QEventLoop loop;
     Tally tally(files, loop);
     bool interrupted = false;
     if (!files.isEmpty()) {
-        library->setIndexingJobs(jobs);
+        library->setIndexingJobs(*jobs);
         if (::socketpair(AF_UNIX, SOCK_STREAM, 0, interruptPipe) == 0) {
             auto* notifier = new QSocketNotifier(interruptPipe[0], QSocketNotifier::Read, qApp);
             QObject::connect(
@@ -222,10 +309,16 @@ int runIndex(const QStringList& arguments)
 
     const int* counts = tally.counts;
     const QStringList& failed = tally.failed;
-    const int failures = counts[Unreadable] + counts[StoreFailed] + int(missing.size());
-    if (verbose)
+    // What was passed over inside the folders counts as failed too: the
+    // user has to do something about it.
+    const int failures = counts[Unreadable] + counts[StoreFailed]
+        + int(collector.missing.size() + collector.skipped.size());
+    if (verbose) {
+        for (const Skipped& path : std::as_const(collector.skipped))
+            err() << "failed: " << path.path << ": " << path.reason << Qt::endl;
         for (const QString& file : std::as_const(failed))
             err() << "failed: " << file << Qt::endl;
+    }
     out() << counts[Indexed] << " indexed, " << counts[AlreadyIndexed] << " skipped, " << failures
           << " failed" << (interrupted ? " (interrupted)" : "") << Qt::endl;
     return failures > 0 || interrupted ? Failure : Success;

@@ -4,23 +4,94 @@
 
 #include "indexing/imageloader.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QJsonArray>
 
 namespace veldra::cli {
 
-QImage loadPhoto(const QString& path)
+QString unreadableReason(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        // The toolkit reads names that are not UTF-8 with replacement
+        // characters, so such a file cannot be found under the name it got.
+        if (path.contains(QChar::ReplacementCharacter))
+            return QStringLiteral("the file name is not valid UTF-8; rename it to use it");
+        if (info.isSymLink())
+            return QStringLiteral("a link to a file that does not exist");
+        return QStringLiteral("no such file");
+    }
+    if (info.isDir())
+        return QStringLiteral("it is a folder");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        QString reason = file.errorString();
+        if (!reason.isEmpty())
+            reason[0] = reason.at(0).toLower();
+        return reason;
+    }
+    return QString();
+}
+
+QString undecodableReason(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return unreadableReason(path);
+    const QByteArray data = file.readAll();
+    if (data.isEmpty())
+        return QStringLiteral("the file is empty");
+    if (!isCompleteJpeg(data))
+        return QStringLiteral("truncated JPEG: the file ends before the picture does");
+    QBuffer buffer;
+    buffer.setData(data);
+    QImageReader reader(&buffer);
+    if (reader.format().isEmpty())
+        return QStringLiteral("not a picture in a readable format");
+    if (reader.read().isNull())
+        return QStringLiteral("damaged %1 picture: %2")
+            .arg(QString::fromLatin1(reader.format()).toUpper(), reader.errorString());
+    return QStringLiteral("the picture could not be decoded");
+}
+
+QImage loadPhoto(const QString& path, Orientation orientation)
 {
     // Checked first: the loader would try every image plug-in on a missing file.
-    const QFileInfo info(path);
-    if (!info.isFile() || !info.isReadable()) {
-        fail(QStringLiteral("cannot read image %1: no such readable file").arg(path));
+    if (const QString reason = unreadableReason(path); !reason.isEmpty()) {
+        fail(QStringLiteral("cannot read image %1: %2").arg(path, reason));
         return {};
     }
-    const QImage image = loadImage(path);
+    QImage image;
+    if (orientation == Orientation::Upright) {
+        image = loadImage(path);
+    } else {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray data = file.readAll();
+            // The decoder would fill the missing rest of a truncated JPEG with grey.
+            if (isCompleteJpeg(data))
+                image = QImage::fromData(data);
+        }
+    }
     if (image.isNull())
-        fail(QStringLiteral("cannot read image %1: not a picture").arg(path));
+        fail(QStringLiteral("cannot read image %1: %2").arg(path, undecodableReason(path)));
     return image;
+}
+
+bool savePicture(const QImage& image, const QString& path, const char* format)
+{
+    QImageWriter writer(path, format);
+    if (writer.write(image))
+        return true;
+    QString reason = writer.errorString();
+    if (!reason.isEmpty())
+        reason[0] = reason.at(0).toLower();
+    fail(QStringLiteral("cannot write %1: %2").arg(path, reason));
+    return false;
 }
 
 void printRegionsJson(
@@ -29,6 +100,7 @@ void printRegionsJson(
     QJsonArray boxes;
     for (const QRect& r : regions)
         boxes.append(QJsonArray { r.x(), r.y(), r.width(), r.height() });
+    // Every value is written by QJsonDocument, so any file name stays valid JSON.
     out() << jsonObject({ { QStringLiteral("file"), jsonText(path) },
         { QStringLiteral("width"), jsonText(size.width()) },
         { QStringLiteral("height"), jsonText(size.height()) }, { key, jsonText(boxes) } })
@@ -38,12 +110,11 @@ void printRegionsJson(
 void printRegions(
     const QString& path, const QSize& size, const QString& noun, const QVector<QRect>& regions)
 {
+    // One substitution for all: a "%1" in the file name stays as it is.
     out() << QStringLiteral("%1: %2 x %3, %4 %5%6")
-                 .arg(path)
-                 .arg(size.width())
-                 .arg(size.height())
-                 .arg(regions.size())
-                 .arg(noun, regions.size() == 1 ? QString() : QStringLiteral("s"))
+                 .arg(path, QString::number(size.width()), QString::number(size.height()),
+                     QString::number(regions.size()), noun,
+                     regions.size() == 1 ? QString() : QStringLiteral("s"))
           << Qt::endl;
     for (const QRect& r : regions)
         out() << r.x() << ' ' << r.y() << ' ' << r.width() << ' ' << r.height() << Qt::endl;

@@ -8,9 +8,22 @@
 
 namespace veldra::cli {
 
-// The picture at path, upright by its EXIF orientation. On failure prints the
-// one-line error and returns a null image.
-QImage loadPhoto(const QString& path);
+// Why the file at path cannot be opened for reading ("no such file",
+// "permission denied", ...); empty when it can.
+QString unreadableReason(const QString& path);
+
+// Why a readable file did not decode: a truncated JPEG, or the decoder's word.
+QString undecodableReason(const QString& path);
+
+// The picture at path, upright by its EXIF orientation, or as stored. On
+// failure prints the one-line error with its reason and returns a null image.
+// Truncated JPEGs are refused either way.
+enum class Orientation { Upright, AsStored };
+QImage loadPhoto(const QString& path, Orientation orientation = Orientation::Upright);
+
+// Writes the picture in the format its name asks for (PNG when given);
+// on failure prints "cannot write PATH: reason" and returns false.
+bool savePicture(const QImage& image, const QString& path, const char* format = nullptr);
 
 // {"file":PATH,"width":W,"height":H,"KEY":[[x,y,w,h],...]} on one line, keys
 // in this order.

@@ -43,8 +43,8 @@ int runPlates(const QStringList& arguments)
 
     if (command.parser.isSet(pixelate)) {
         const QString out = command.parser.value(pixelate);
-        if (!pixelateRegions(image, plates, 10).save(out))
-            return fail(QStringLiteral("cannot write %1").arg(out));
+        if (!savePicture(pixelateRegions(image, plates, 10), out))
+            return Failure;
     }
 
     if (command.parser.isSet(json))

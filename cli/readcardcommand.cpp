@@ -1,5 +1,6 @@
 #include "commandline.h"
 #include "commands.h"
+#include "photoio.h"
 
 #include "recognition/card/bcr.h"
 #include "recognition/card/templatestore.h"
@@ -60,6 +61,9 @@ int runReadCard(const QStringList& arguments)
         return command.usageError(QStringLiteral("--json and --vcard exclude each other"));
 
     const QString path = command.parser.positionalArguments().constFirst();
+    // The recogniser only knows that it got no picture; say why first.
+    if (const QString reason = unreadableReason(path); !reason.isEmpty())
+        return fail(QStringLiteral("cannot read image %1: %2").arg(path, reason));
     BCR reader(TemplateStore::installedFiles());
     const std::vector<std::string> lines
         = reader.readCard(QFile::encodeName(QFileInfo(path).absoluteFilePath()).toStdString());

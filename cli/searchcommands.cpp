@@ -1,12 +1,20 @@
 #include "commandline.h"
 #include "commands.h"
+#include "photoio.h"
 
 #include "library/library.h"
+#include "search/imagesearch.h"
 #include "store/imagerecords.h"
 
 #include <QColor>
 #include <QFileInfo>
-#include <QUrl>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include <limits>
 
 namespace veldra::cli {
 
@@ -23,26 +31,50 @@ void addResultOptions(CommandLine& command)
 // Checks --limit before any work is done; -1 means no limit.
 std::optional<int> resultLimit(CommandLine& command, int* limit)
 {
-    *limit = -1;
-    if (!command.parser.isSet(QStringLiteral("limit")))
-        return std::nullopt;
-    bool ok = false;
-    *limit = command.parser.value(QStringLiteral("limit")).toInt(&ok);
-    if (!ok || *limit < 0)
-        return command.usageError(QStringLiteral("--limit needs a number of results, not '%1'")
-                                      .arg(command.parser.value(QStringLiteral("limit"))));
+    const auto value
+        = command.intOption(QStringLiteral("limit"), 0, std::numeric_limits<int>::max(), -1);
+    if (!value)
+        return UsageError;
+    *limit = *value;
     return std::nullopt;
 }
 
-int printResult(
-    const CommandLine& command, const Library& library, const SearchResult& result, int limit)
+// Prints the results as the search hands them out. Thumbnail paths go
+// straight to standard output as bytes; only --sources looks each one up.
+using Search = std::function<void(int limit, const ResultNames& each)>;
+
+int printResult(const CommandLine& command, const Library& library, const Search& search, int limit)
 {
-    const bool sources = command.parser.isSet(QStringLiteral("sources"));
-    const qsizetype count = limit < 0 ? result.size() : std::min<qsizetype>(limit, result.size());
-    for (qsizetype i = 0; i < count; ++i)
-        out() << (sources ? library.sourceImagePath(QFileInfo(result.at(i)).fileName())
-                          : result.at(i))
-              << '\n';
+    const QString prefix = library.database().dataPath() + QLatin1Char('/');
+    if (command.parser.isSet(QStringLiteral("sources"))) {
+        search(limit, [&](const char* name, std::size_t size) {
+            out() << library.sourceImagePath(QString::fromUtf8(name, qsizetype(size))) << '\n';
+        });
+        return Success;
+    }
+    out().flush();
+    const QByteArray prefixBytes = prefix.toUtf8();
+    std::vector<char> buffer(std::size_t(1) << 16);
+    std::size_t used = 0;
+    const auto write = [&] {
+        std::fwrite(buffer.data(), 1, used, stdout);
+        used = 0;
+    };
+    search(limit, [&](const char* name, std::size_t size) {
+        const std::size_t line = std::size_t(prefixBytes.size()) + size + 1;
+        if (used + line > buffer.size()) {
+            write();
+            if (line > buffer.size())
+                buffer.resize(line);
+        }
+        char* at = buffer.data() + used;
+        std::memcpy(at, prefixBytes.constData(), std::size_t(prefixBytes.size()));
+        std::memcpy(at + prefixBytes.size(), name, size);
+        at[line - 1] = '\n';
+        used += line;
+    });
+    write();
+    std::fflush(stdout);
     return Success;
 }
 
@@ -67,10 +99,17 @@ int runSimilar(const QStringList& arguments)
 
     const QString image
         = QFileInfo(command.parser.positionalArguments().first()).absoluteFilePath();
-    if (isNewImage(library->database(), image))
-        return fail(QStringLiteral("%1 is not in the index").arg(image));
+    if (isNewImage(library->database(), image)) {
+        const QString reason = unreadableReason(image);
+        return fail(reason.isEmpty() ? QStringLiteral("%1 is not in the index").arg(image)
+                                     : QStringLiteral("cannot use %1: %2").arg(image, reason));
+    }
     return printResult(
-        command, *library, library->findSimilarImages(QUrl::fromLocalFile(image)), limit);
+        command, *library,
+        [&](int n, const ResultNames& each) {
+            similaritySearch(library->database(), image, n, each);
+        },
+        limit);
 }
 
 int runColor(const QStringList& arguments)
@@ -98,7 +137,10 @@ int runColor(const QStringList& arguments)
     Library* library = nullptr;
     if (const auto exit = openIndex(command.parser, library))
         return *exit;
-    return printResult(command, *library, library->findColorImages(colors), limit);
+    return printResult(
+        command, *library,
+        [&](int n, const ResultNames& each) { colorSearch(library->database(), colors, n, each); },
+        limit);
 }
 
 int runMood(const QStringList& arguments)
@@ -119,16 +161,24 @@ int runMood(const QStringList& arguments)
         return *exit;
     if (const auto exit = resultLimit(command, &limit))
         return *exit;
-    const auto temperature = command.intArgument(0, QStringLiteral("TEMPERATURE"));
-    const auto noise = command.intArgument(1, QStringLiteral("NOISE"));
-    const auto balance = command.intArgument(2, QStringLiteral("BALANCE"));
-    if (!temperature || !noise || !balance)
+    const auto temperature = command.intArgument(0, QStringLiteral("temperature"), -100, 100);
+    if (!temperature)
+        return UsageError;
+    const auto noise = command.intArgument(1, QStringLiteral("noise"), 0, 100);
+    if (!noise)
+        return UsageError;
+    const auto balance = command.intArgument(2, QStringLiteral("balance"), 0, 100);
+    if (!balance)
         return UsageError;
     Library* library = nullptr;
     if (const auto exit = openIndex(command.parser, library))
         return *exit;
     return printResult(
-        command, *library, library->findMoodImages(*temperature, *noise, *balance), limit);
+        command, *library,
+        [&](int n, const ResultNames& each) {
+            moodSearch(library->database(), *temperature, *noise, *balance, n, each);
+        },
+        limit);
 }
 
 } // namespace veldra::cli

@@ -504,19 +504,25 @@ private Q_SLOTS:
     void readCardFailsOnWhatIsNoJpeg_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("png") << "card.png";
-        QTest::newRow("missing") << "missing.jpg";
+        QTest::addColumn<QString>("error");
+        QTest::newRow("png") << "card.png"
+                             << "Trouble with file format.\nCan't read the card. Sorry. :(\n";
+        // A file that is not there is said to be missing.
+        QTest::newRow("missing") << "missing.jpg"
+                                 << "cannot read image " + m_dir.filePath("missing.jpg")
+                + ": no such file\n";
     }
     void readCardFailsOnWhatIsNoJpeg()
     {
         QFETCH(QString, name);
+        QFETCH(QString, error);
         QImage image(300, 200, QImage::Format_RGB32);
         image.fill(Qt::white);
         QVERIFY(image.save(m_dir.filePath("card.png")));
         const Run run = runCli({ "read-card", m_dir.filePath(name) });
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.out.isEmpty());
-        QVERIFY(run.err.contains("Trouble with file format.\nCan't read the card. Sorry. :(\n"));
+        QVERIFY2(run.err.contains(error), qPrintable(run.err));
     }
 
     void readCardPrintsUtf8Lines()

@@ -101,11 +101,15 @@ struct Totals
     }
 };
 
-int score(const QString& folder, const QString& templates, uint32_t rules, bool verbose,
-    bool anchor, QTextStream& out)
+int score(const QString& folder, const QString& templates, uint32_t rules, double familyMargin,
+    bool verbose, bool anchor, QTextStream& out)
 {
     BCR reader(TemplateStore::filesIn(templates));
     reader.setConfusionRuleGroups(rules);
+    if (familyMargin >= 0)
+        reader.setFamilyMargin(familyMargin);
+    if (!qEnvironmentVariableIsEmpty("CARDEVAL_INK_BIAS"))
+        reader.setSmallTypeInkBias(qEnvironmentVariable("CARDEVAL_INK_BIAS").toDouble());
 
     QMap<QString, Totals> totals;
     QMap<QString, Totals> anchorTotals;
@@ -282,8 +286,12 @@ int main(int argc, char* argv[])
         QStringLiteral("Hexadecimal mask of the look-alike rules to run."), QStringLiteral("MASK"));
     const QCommandLineOption tesseract(QStringLiteral("tesseract"),
         QStringLiteral("Score Tesseract (eng+deu, --psm 3) on the same photos beside."));
-    parser.addOptions(
-        { count, seed, width, templates, noRules, verbose, fontList, ruleMask, tesseract });
+    const QCommandLineOption familyMargin(QStringLiteral("family-margin"),
+        QStringLiteral("How much better a family template set must agree with a line to be "
+                       "taken (mean vote per template; large: main set only)."),
+        QStringLiteral("MARGIN"));
+    parser.addOptions({ count, seed, width, templates, noRules, verbose, fontList, ruleMask,
+        tesseract, familyMargin });
     parser.process(app);
     QTextStream out(stdout);
     const QStringList args = parser.positionalArguments();
@@ -310,7 +318,10 @@ int main(int argc, char* argv[])
             rules = 0;
         if (parser.isSet(ruleMask))
             rules = parser.value(ruleMask).toUInt(nullptr, 16);
-        return score(args[1], folder, rules, parser.isSet(verbose), parser.isSet(tesseract), out);
+        const double margin
+            = parser.isSet(familyMargin) ? parser.value(familyMargin).toDouble() : -1.0;
+        return score(
+            args[1], folder, rules, margin, parser.isSet(verbose), parser.isSet(tesseract), out);
     }
     out << parser.helpText();
     return 2;

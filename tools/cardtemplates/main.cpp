@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QMap>
 #include <QTextStream>
 
 using namespace veldra::tools;
@@ -28,6 +29,11 @@ int main(int argc, char* argv[])
         QStringLiteral("Comma-separated font families instead of the standard set."),
         QStringLiteral("LIST"));
     parser.addOption(only);
+    QCommandLineOption family(QStringLiteral("family"),
+        QStringLiteral("A family set's fonts instead of the standard set: serif, mono or "
+                       "condensed (written into FOLDER, installed as bpv/NAME)."),
+        QStringLiteral("NAME"));
+    parser.addOption(family);
     QCommandLineOption variants(QStringLiteral("variants"),
         QStringLiteral("Number of rendering variants (1 to 4, default 4)."), QStringLiteral("N"),
         QStringLiteral("4"));
@@ -52,11 +58,31 @@ int main(int argc, char* argv[])
     // Fonts of Debian's fonts-dejavu-core, fonts-liberation2, fonts-freefont-ttf
     // and fonts-urw-base35. Missing ones are left out, so the output depends
     // on the installed packages; scripts/install-deps.sh --dev installs them.
-    // fonts-roboto, fonts-open-sans, fonts-lato, fonts-croscore and
-    // fonts-crosextra-carlito.
+    // fonts-roboto, fonts-open-sans, fonts-lato, fonts-croscore,
+    // fonts-crosextra-carlito and fonts-linuxlibertine.
     QStringList wanted = { "DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono", "Liberation Sans",
         "Liberation Serif", "FreeSans", "FreeSerif", "Roboto", "Open Sans", "Lato", "Arimo",
         "Tinos", "Carlito" };
+    // The family sets the reader picks per line (subfolders of bpv named
+    // after the family): their glyphs differ too much from the sans-serif
+    // ones to share seven prototypes per class with them.
+    const QMap<QString, QStringList> families {
+        { QStringLiteral("serif"),
+            { "DejaVu Serif", "Liberation Serif", "FreeSerif", "Tinos", "Linux Libertine O" } },
+        { QStringLiteral("mono"),
+            { "DejaVu Sans Mono", "Liberation Mono", "FreeMono", "Cousine",
+                "Linux Libertine Mono O" } },
+        { QStringLiteral("condensed"),
+            { "Roboto Condensed", "DejaVu Sans Condensed", "DejaVu Serif Condensed",
+                "Open Sans Condensed" } },
+    };
+    if (parser.isSet(family)) {
+        if (!families.contains(parser.value(family))) {
+            out << "unknown family: " << parser.value(family) << Qt::endl;
+            return 2;
+        }
+        wanted = families.value(parser.value(family));
+    }
     if (parser.isSet(only))
         wanted = parser.value(only).split(QLatin1Char(','));
     QStringList fonts;

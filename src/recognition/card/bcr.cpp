@@ -9,6 +9,9 @@
 #include "skewcorrector.h"
 #include "templatestore.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -34,10 +37,14 @@ char32_t markCharacter(unsigned char mark)
 
 } // namespace
 
-std::vector<LineCharacter> BCR::recognise(
-    const std::vector<CardGlyph>& glyphs, CharClassifier& classifier, double& score) const
+std::vector<LineCharacter> BCR::recognise(const std::vector<CardGlyph>& glyphs,
+    CharClassifier& classifier, const TemplateStore& set, double& score) const
 {
-    const std::vector<CharTemplate>& templates = m_templates->templates();
+    const std::vector<CharTemplate>& templates = set.templates();
+    // The look-alike rules were written for the sans-serif glyphs of the
+    // main set; a family's own templates tell its letters apart, and the
+    // rules would turn its serifs into other letters (r into E, i into T).
+    classifier.setRuleGroups(&set == m_templates.get() ? m_ruleGroups : 0);
     std::vector<LineCharacter> characters;
     long votes = 0;
     int classified = 0;
@@ -79,14 +86,24 @@ std::vector<LineCharacter> BCR::recognise(
         }
         characters.push_back(character);
     }
-    score = classified ? double(votes) / classified : 0.0;
+    score = classified && !templates.empty() ? double(votes) / classified / double(templates.size())
+                                             : 0.0;
     return characters;
 }
 
 BCR::BCR(const std::list<std::string>& templatePaths)
     : m_templatePaths(templatePaths)
     , m_templates(std::make_unique<TemplateStore>(templatePaths))
-{ }
+{
+    if (templatePaths.empty())
+        return;
+    const QDir folder = QFileInfo(QFile::decodeName(templatePaths.front().c_str())).dir();
+    for (const QString& name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        auto set = std::make_unique<TemplateStore>(TemplateStore::filesIn(folder.filePath(name)));
+        if (!set->templates().empty())
+            m_familySets.push_back(std::move(set));
+    }
+}
 
 BCR::~BCR() = default;
 
@@ -138,22 +155,53 @@ std::vector<std::string> BCR::readCard(const std::string& path)
     for (const CardRect& box : layout.boxes()) {
         const CardRect inCard { int(box.left * scale), int(box.top * scale),
             int((box.right + 1) * scale) - 1, int((box.bottom + 1) * scale) - 1 };
-        const std::vector<CardGlyph> glyphs = reader.read(m_card, inCard);
-        double score = 0;
-        std::vector<LineCharacter> characters = recognise(glyphs, classifier, score);
-        float capital = reader.capHeight();
-        // Is the line's size right? A line of small letters alone can pass
-        // for capitals and the reverse; the reading the templates agree with
+        std::vector<LineCharacter> characters;
+        double score = -1;
+        float capital = 0;
+        // Small type is read a second time at a darker threshold, where the
+        // blurred letters come apart; the reading the templates agree with
         // better wins.
-        if (reader.alternativeCapHeight() > 0 && !characters.empty()) {
-            double otherScore = 0;
-            std::vector<LineCharacter> other
-                = recognise(reader.glyphs(reader.alternativeCapHeight()), classifier, otherScore);
-            if (otherScore > score) {
-                characters = std::move(other);
-                capital = reader.alternativeCapHeight();
+        for (const double bias : { 0.0, m_smallTypeInkBias }) {
+            reader.setInkBias(bias);
+            const std::vector<CardGlyph> glyphs = reader.read(m_card, inCard);
+            if (bias > 0 && glyphs.empty())
+                break;
+            const TemplateStore* lineSet = m_templates.get();
+            double lineScore = 0;
+            std::vector<LineCharacter> read = recognise(glyphs, classifier, *lineSet, lineScore);
+            // The line's type family: the set whose references agree best.
+            for (const std::unique_ptr<TemplateStore>& family : m_familySets) {
+                double familyScore = 0;
+                std::vector<LineCharacter> other
+                    = recognise(glyphs, classifier, *family, familyScore);
+                if (familyScore > lineScore + m_familyMargin) {
+                    read = std::move(other);
+                    lineScore = familyScore;
+                    lineSet = family.get();
+                }
             }
+            float lineCapital = reader.capHeight();
+            // Is the line's size right? A line of small letters alone can
+            // pass for capitals and the reverse.
+            if (reader.alternativeCapHeight() > 0 && !read.empty()) {
+                double otherScore = 0;
+                std::vector<LineCharacter> other = recognise(
+                    reader.glyphs(reader.alternativeCapHeight()), classifier, *lineSet, otherScore);
+                if (otherScore > lineScore) {
+                    read = std::move(other);
+                    lineCapital = reader.alternativeCapHeight();
+                    lineScore = otherScore;
+                }
+            }
+            if (lineScore > score) {
+                characters = std::move(read);
+                score = lineScore;
+                capital = lineCapital;
+            }
+            if (!reader.enlarged())
+                break;
         }
+        reader.setInkBias(0);
         // Digits sit in cells of equal width: a narrow one (a 1) has wide
         // margins that are no word gap. Spacing looks at its whole cell, and
         // a blank the cutting put between digits closer than that goes.
@@ -200,7 +248,7 @@ std::vector<std::string> BCR::readCard(const std::string& path)
             }
         }
         LineText text(std::move(characters));
-        text.insertWordSpaces();
+        text.insertWordSpaces(capital);
         text.correctContext();
         // A line that reads as noise (a logo, a rule, a smudge) is no line;
         // in the rest a character no template agreed with is left out
@@ -217,10 +265,7 @@ std::vector<std::string> BCR::readCard(const std::string& path)
             line.erase(line.begin());
         m_lines[lineIndex++] = line;
         if (!line.empty()) {
-            const double agreement = m_templates->templates().empty()
-                ? 0.0
-                : score / double(m_templates->templates().size());
-            m_details.push_back({ line, inCard, std::clamp(agreement, 0.0, 1.0) });
+            m_details.push_back({ line, inCard, std::clamp(score, 0.0, 1.0) });
         }
     }
     // Lines that produced no character at all are not lines.

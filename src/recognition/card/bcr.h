@@ -45,10 +45,20 @@ public:
     const std::vector<CardLine>& lineDetails() const { return m_details; }
 
     const TemplateStore& templates() const { return *m_templates; }
+    // Further template sets for other type families (serif, monospaced),
+    // read from the subfolders of the templates' folder. Each line is read
+    // with the set whose references agree best with it.
+    const std::vector<std::unique_ptr<TemplateStore>>& familySets() const { return m_familySets; }
     const RecogniserTables& tables() const { return m_tables; }
     // Chooses the look-alike rules that run (see ConfusionRules::apply), to
     // measure what each brings.
     void setConfusionRuleGroups(uint32_t groups) { m_ruleGroups = groups; }
+    // How much better (mean vote per template) a family set must agree with
+    // a line than the main set to be taken; a large value keeps the main set.
+    void setFamilyMargin(double margin) { m_familyMargin = margin; }
+    // How far small type's second reading moves the ink threshold towards
+    // the ink (see CardLineReader::setInkBias); 0 reads it once.
+    void setSmallTypeInkBias(double bias) { m_smallTypeInkBias = bias; }
 
     static constexpr int coarseSide = 250;
     static constexpr int fineSide = 1000;
@@ -56,11 +66,13 @@ public:
 
 private:
     // Classifies the glyphs of a line; score is the mean winning vote.
-    std::vector<LineCharacter> recognise(
-        const std::vector<CardGlyph>& glyphs, CharClassifier& classifier, double& score) const;
+    // score is the mean winning vote per template.
+    std::vector<LineCharacter> recognise(const std::vector<CardGlyph>& glyphs,
+        CharClassifier& classifier, const TemplateStore& set, double& score) const;
 
     std::list<std::string> m_templatePaths;
     std::unique_ptr<TemplateStore> m_templates;
+    std::vector<std::unique_ptr<TemplateStore>> m_familySets;
     RecogniserTables m_tables;
     int m_referenceCount = RecogniserTables::referenceCount;
     std::vector<std::string> m_lines;
@@ -69,6 +81,8 @@ private:
     CardImage m_card;
     CardImage m_fine;
     uint32_t m_ruleGroups = 0xFFFFFFFFu;
+    double m_familyMargin = 0.02;
+    double m_smallTypeInkBias = 0.55;
 };
 
 } // namespace veldra

@@ -3,6 +3,9 @@
 #include "recognition/card/bcr.h"
 #include "recognition/card/templatestore.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTransform>
@@ -128,6 +131,78 @@ private Q_SLOTS:
         BCR reader({});
         QVERIFY(reader.readCard(m_card.toStdString()).empty());
         QVERIFY(reader.lineDetails().empty());
+    }
+
+    // Serif letters (r, i, f, ß) that the sans-serif templates and their
+    // look-alike rules read as E, T, t and B: the serif set beside them
+    // reads the card.
+    void serifCardReadWithItsFamilySet()
+    {
+        const QStringList text { "Vertriebsleiterin", "Friedrichstraße 87", "Telefon 0711 98642" };
+        const QString file = m_dir.filePath("serif.jpg");
+        QVERIFY(writeFile(
+            file, jpegBytes(cardPhoto(text, 1600, 1000, 52, QStringLiteral("Liberation Serif")))));
+        BCR reader(templates());
+        QVERIFY(!reader.familySets().empty());
+        const std::vector<std::string> lines = reader.readCard(file.toStdString());
+        const double share = accuracy(lines, text);
+        QVERIFY2(share > 0.9, lines.empty() ? "nothing read" : lines.front().c_str());
+
+        // The main set alone: a folder without the family subfolders.
+        QTemporaryDir mainOnly;
+        for (const std::string& path : templates())
+            QVERIFY(QFile::copy(QFile::decodeName(path.c_str()),
+                mainOnly.filePath(QFileInfo(QFile::decodeName(path.c_str())).fileName())));
+        BCR plain(TemplateStore::filesIn(mainOnly.path()));
+        QVERIFY(plain.familySets().empty());
+        QVERIFY(accuracy(plain.readCard(file.toStdString()), text) < share);
+    }
+
+    // Subfolders without usable templates (empty, or files too short) are
+    // no family set; the main set still reads.
+    void unusableFamilyFoldersAreSkipped()
+    {
+        QTemporaryDir folder;
+        const std::list<std::string> main = templates();
+        for (const std::string& path : main)
+            QVERIFY(QFile::copy(QFile::decodeName(path.c_str()),
+                folder.filePath(QFileInfo(QFile::decodeName(path.c_str())).fileName())));
+        QVERIFY(QDir(folder.path()).mkpath("empty"));
+        QVERIFY(QDir(folder.path()).mkpath("short"));
+        QVERIFY(writeFile(folder.filePath("short/f000.fdb"),
+            QByteArray("\x01\x02\x03"
+                       "abc")));
+        BCR reader(TemplateStore::filesIn(folder.path()));
+        QVERIFY(reader.familySets().empty());
+        QVERIFY(accuracy(reader.readCard(m_card.toStdString()), cardText) > 0.85);
+    }
+
+    // Word gaps: pairs whose outlines interlock (A and T, r and a full
+    // stop, V and a) still leave the space between two words, and kerned
+    // pairs inside a word get none.
+    void wordGaps_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("pixelSize");
+        for (const char* family : { "DejaVu Sans", "Liberation Sans", "FreeSans",
+                 "Liberation Serif", "DejaVu Sans Mono" })
+            for (int size : { 30, 52 })
+                QTest::addRow("%s %d", family, size) << QString::fromLatin1(family) << size;
+    }
+    void wordGaps()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, pixelSize);
+        const QStringList text { "VELDRA Technologies", "AVATAR TAXI WAY", "Dr. Anna Vogt" };
+        const QString file = m_dir.filePath("gaps.jpg");
+        QVERIFY(writeFile(file, jpegBytes(cardPhoto(text, 1600, 1000, pixelSize, family))));
+        BCR reader(templates());
+        const std::vector<std::string> lines = reader.readCard(file.toStdString());
+        QCOMPARE(int(lines.size()), text.size());
+        for (int i = 0; i < text.size(); ++i) {
+            const QString read = QString::fromLatin1(lines[size_t(i)].c_str());
+            QCOMPARE(read.count(QLatin1Char(' ')), text[i].count(QLatin1Char(' ')));
+        }
     }
 
     void blankCardHasNoLines()
