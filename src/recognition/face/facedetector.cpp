@@ -18,11 +18,13 @@ namespace veldra {
 namespace {
 
 // Each pyramid level is this much smaller than the one before: faces between
-// two levels still fit the window well enough for the cascade.
-constexpr double levelStep = 1.15;
+// two levels still fit the window well enough for the cascade. A finer step
+// costs a third more time and found no more faces on the tuning set.
+constexpr double levelStep = 1.2;
 // Every position near a face is tried, so a face gives many hits and a lone
-// pattern few: a face is a group of more than this many windows.
-constexpr int minNeighbours = 4;
+// pattern few: a face is a group of more than this many windows (fewer levels
+// give fewer windows per face than the finer step did).
+constexpr int minNeighbours = 3;
 // Positions skipped by the coarse scan are tried next to a window that failed
 // no earlier than this many stages before the last; fewer lose small faces on
 // the tuning set.
