@@ -27,8 +27,8 @@ constexpr double levelStep = 1.2;
 constexpr int minNeighbours = 3;
 // Positions skipped by the coarse scan are tried next to a window that failed
 // no earlier than this many stages before the last; fewer lose small faces on
-// the tuning set, more cost time and find windows that group into false faces.
-constexpr int fillStages = 9;
+// the tuning set.
+constexpr int fillStages = 13;
 // The first level never has more pixels than this; a larger photo is searched
 // for correspondingly larger faces only, and memory stays bounded.
 constexpr double largestLevel = 16e6;
