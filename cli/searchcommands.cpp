@@ -3,11 +3,16 @@
 #include "photoio.h"
 
 #include "library/library.h"
+#include "search/imagesearch.h"
 #include "store/imagerecords.h"
 
 #include <QColor>
 #include <QFileInfo>
-#include <QUrl>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
 
 #include <limits>
 
@@ -34,15 +39,42 @@ std::optional<int> resultLimit(CommandLine& command, int* limit)
     return std::nullopt;
 }
 
-int printResult(
-    const CommandLine& command, const Library& library, const SearchResult& result, int limit)
+// Prints the results as the search hands them out. Thumbnail paths go
+// straight to standard output as bytes; only --sources looks each one up.
+using Search = std::function<void(int limit, const ResultNames& each)>;
+
+int printResult(const CommandLine& command, const Library& library, const Search& search, int limit)
 {
-    const bool sources = command.parser.isSet(QStringLiteral("sources"));
-    const qsizetype count = limit < 0 ? result.size() : std::min<qsizetype>(limit, result.size());
-    for (qsizetype i = 0; i < count; ++i)
-        out() << (sources ? library.sourceImagePath(QFileInfo(result.at(i)).fileName())
-                          : result.at(i))
-              << '\n';
+    const QString prefix = library.database().dataPath() + QLatin1Char('/');
+    if (command.parser.isSet(QStringLiteral("sources"))) {
+        search(limit, [&](const char* name, std::size_t size) {
+            out() << library.sourceImagePath(QString::fromUtf8(name, qsizetype(size))) << '\n';
+        });
+        return Success;
+    }
+    out().flush();
+    const QByteArray prefixBytes = prefix.toUtf8();
+    std::vector<char> buffer(std::size_t(1) << 16);
+    std::size_t used = 0;
+    const auto write = [&] {
+        std::fwrite(buffer.data(), 1, used, stdout);
+        used = 0;
+    };
+    search(limit, [&](const char* name, std::size_t size) {
+        const std::size_t line = std::size_t(prefixBytes.size()) + size + 1;
+        if (used + line > buffer.size()) {
+            write();
+            if (line > buffer.size())
+                buffer.resize(line);
+        }
+        char* at = buffer.data() + used;
+        std::memcpy(at, prefixBytes.constData(), std::size_t(prefixBytes.size()));
+        std::memcpy(at + prefixBytes.size(), name, size);
+        at[line - 1] = '\n';
+        used += line;
+    });
+    write();
+    std::fflush(stdout);
     return Success;
 }
 
@@ -73,7 +105,11 @@ int runSimilar(const QStringList& arguments)
                                      : QStringLiteral("cannot use %1: %2").arg(image, reason));
     }
     return printResult(
-        command, *library, library->findSimilarImages(QUrl::fromLocalFile(image)), limit);
+        command, *library,
+        [&](int n, const ResultNames& each) {
+            similaritySearch(library->database(), image, n, each);
+        },
+        limit);
 }
 
 int runColor(const QStringList& arguments)
@@ -101,7 +137,10 @@ int runColor(const QStringList& arguments)
     Library* library = nullptr;
     if (const auto exit = openIndex(command.parser, library))
         return *exit;
-    return printResult(command, *library, library->findColorImages(colors), limit);
+    return printResult(
+        command, *library,
+        [&](int n, const ResultNames& each) { colorSearch(library->database(), colors, n, each); },
+        limit);
 }
 
 int runMood(const QStringList& arguments)
@@ -135,7 +174,11 @@ int runMood(const QStringList& arguments)
     if (const auto exit = openIndex(command.parser, library))
         return *exit;
     return printResult(
-        command, *library, library->findMoodImages(*temperature, *noise, *balance), limit);
+        command, *library,
+        [&](int n, const ResultNames& each) {
+            moodSearch(library->database(), *temperature, *noise, *balance, n, each);
+        },
+        limit);
 }
 
 } // namespace veldra::cli

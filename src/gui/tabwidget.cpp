@@ -33,6 +33,7 @@ public:
     QToolButton* m_colorSearchBtn = nullptr;
     QToolButton* m_moodSearchBtn = nullptr;
     QToolButton* m_faceSearchBtn = nullptr;
+    QToolButton* m_checkIndexBtn = nullptr;
     QWidget* m_pageProjects = nullptr;
     QButtonGroup* group = nullptr;
     FolderModel* model = nullptr;
@@ -70,7 +71,8 @@ QToolButton* optionButton(QWidget* parent, const char* name, const QString& icon
 QString optionPageSheet(const QColor& color)
 {
     return QLatin1String(transparentFrameSheet)
-        + QStringLiteral("#m_colorSearchBtn, #m_faceSearchBtn, #m_moodSearchBtn {  border: 0px "
+        + QStringLiteral("#m_colorSearchBtn, #m_faceSearchBtn, #m_moodSearchBtn, #m_checkIndexBtn "
+                         "{  border: 0px "
                          "solid transparent;  background-color: transparent;}QToolButton { color: "
                          "rgb(%1, %2, %3); }")
               .arg(color.red())
@@ -148,6 +150,9 @@ void TabWidgetPrivate::setupUi(TabWidget* q)
         optionLayout->addWidget(new Line(m_pageOption));
     }
     optionLayout->addStretch(1);
+    m_checkIndexBtn
+        = optionButton(m_pageOption, "m_checkIndexBtn", QStringLiteral(":/icons/settings.png"));
+    optionLayout->addWidget(m_checkIndexBtn);
     m_tabStackedWidget->addWidget(m_pageOption);
 
     // Room for projects, which nothing offers yet.
@@ -183,6 +188,7 @@ TabWidget::TabWidget(QWidget* parent)
     d->m_colorSearchBtn->setText(tr("Color search"));
     d->m_moodSearchBtn->setText(tr("Mood search"));
     d->m_faceSearchBtn->setText(tr("Face search"));
+    d->m_checkIndexBtn->setText(tr("Check index..."));
     d->descriptions
         = QStringList { tr("Indexed folders"), tr("Search through results again"), tr("Projects") };
 
@@ -262,6 +268,11 @@ QToolButton* TabWidget::colorSearchButton() const
 QToolButton* TabWidget::moodSearchButton() const
 {
     return d->m_moodSearchBtn;
+}
+
+QToolButton* TabWidget::checkIndexButton() const
+{
+    return d->m_checkIndexBtn;
 }
 
 QToolButton* TabWidget::faceSearchButton() const

@@ -45,6 +45,7 @@ public:
     QToolButton* colorSearchButton() const;
     QToolButton* moodSearchButton() const;
     QToolButton* faceSearchButton() const;
+    QToolButton* checkIndexButton() const;
     QTreeView* folderView() const;
     FolderModel* folderModel() const;
     QLabel* descriptionLabel() const;

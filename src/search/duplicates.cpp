@@ -84,11 +84,12 @@ QList<DuplicateGroup> similarPictures(
         }
     }
     std::vector<std::vector<int>> idGroups;
-    if (!FeatureIndex::withCurrent(index, [&](const FeatureIndex& features) {
-            idGroups = features.nearGroups(
-                maxDistance, [&sources](int id) { return sources.contains(id); },
-                FeatureIndex::kernel());
-        }))
+    if (!FeatureIndex::withCurrent(
+            index, FeatureIndex::groupColumns, [&](const FeatureIndex& features) {
+                idGroups = features.nearGroups(
+                    maxDistance, [&sources](int id) { return sources.contains(id); },
+                    FeatureIndex::kernel());
+            }))
         return {};
     QList<DuplicateGroup> groups;
     for (const std::vector<int>& ids : idGroups) {

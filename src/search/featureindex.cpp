@@ -10,8 +10,12 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -109,7 +113,40 @@ std::uint64_t hashBytes(const void* data, std::size_t size, std::uint64_t seed)
     return h ^ (h >> 29);
 }
 
-// The file: this header, then the arrays in the order of the members.
+// The checksum of an array of the file: a Fletcher-style pair of running
+// sums in 32-bit lanes, so that checking the arrays costs about as much as
+// reading them, mixed down by hashBytes. It finds the damage a disk or a
+// partial write does (changed, lost or shifted bytes), not deliberate forgery.
+std::uint64_t arrayChecksum(const void* data, std::size_t size, std::uint64_t seed)
+{
+    const auto* p = static_cast<const unsigned char*>(data);
+    __m128i sums[8];
+    for (__m128i& sum : sums)
+        sum = _mm_setzero_si128();
+    std::size_t i = 0;
+    for (; i + 64 <= size; i += 64)
+        for (int lane = 0; lane < 4; ++lane) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * lane));
+            sums[lane] = _mm_add_epi32(sums[lane], v);
+            sums[4 + lane] = _mm_add_epi32(sums[4 + lane], sums[lane]);
+        }
+    alignas(16) std::uint32_t lanes[32];
+    for (int lane = 0; lane < 8; ++lane)
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 4 * lane), sums[lane]);
+    return hashBytes(p + i, size - i, hashBytes(lanes, sizeof lanes, seed ^ size));
+}
+
+// The file: this header, then the arrays in the order of the columns, each
+// starting on a 64-byte boundary.
+struct FileArray
+{
+    std::uint64_t offset;
+    std::uint64_t bytes;
+    std::uint64_t checksum;
+};
+
+constexpr int columnCount = 8;
+
 struct FileHeader
 {
     char magic[8];
@@ -118,29 +155,30 @@ struct FileHeader
     std::uint32_t stride;
     std::uint64_t count;
     std::int64_t lastChange;
-    std::uint64_t namesBytes;
     char token[48];
-    std::uint64_t checksum;
+    FileArray arrays[columnCount];
+    std::uint64_t checksum; // of everything above
 };
 
 constexpr char fileMagic[8] = { 'L', 'M', 'X', 'F', 'E', 'A', 'T', 0 };
 constexpr std::uint64_t fileByteOrder = 0x0102030405060708ULL;
-constexpr std::uint32_t fileVersion = 1;
+constexpr std::uint32_t fileVersion = 2;
+constexpr std::uint64_t fileAlignment = 64;
 
-template <typename T> bool readArray(QFile& file, std::vector<T>& array, std::size_t count)
+std::uint64_t aligned(std::uint64_t offset)
 {
-    array.resize(count);
-    const qint64 size = qint64(count * sizeof(T));
-    return file.read(reinterpret_cast<char*>(array.data()), size) == size;
+    return (offset + fileAlignment - 1) / fileAlignment * fileAlignment;
 }
 
-template <typename T> bool writeArray(QSaveFile& file, const std::vector<T>& array)
+std::uint64_t headerChecksum(const FileHeader& header)
 {
-    const qint64 size = qint64(array.size() * sizeof(T));
-    return file.write(reinterpret_cast<const char*>(array.data()), size) == size;
+    return hashBytes(&header, offsetof(FileHeader, checksum), fileVersion);
 }
 
 } // namespace
+
+FeatureIndex::FeatureIndex() = default;
+FeatureIndex::~FeatureIndex() = default;
 
 void FeatureIndex::clear()
 {
@@ -153,6 +191,8 @@ void FeatureIndex::clear()
     m_weights.clear();
     m_names.clear();
     m_recentChanges.clear();
+    m_file.reset();
+    m_unverified = 0;
     m_usable = false;
 }
 
@@ -165,7 +205,7 @@ void FeatureIndex::shrink()
     m_nameEnds.shrink_to_fit();
     m_hasColors.shrink_to_fit();
     m_weights.shrink_to_fit();
-    m_names.squeeze();
+    m_names.shrink_to_fit();
 }
 
 std::size_t FeatureIndex::memoryBytes() const
@@ -173,7 +213,7 @@ std::size_t FeatureIndex::memoryBytes() const
     return m_ids.capacity() * sizeof(std::int32_t) + m_bytes.capacity() * sizeof(std::int64_t)
         + (m_rgn.capacity() + m_temperature.capacity()) * sizeof(double)
         + m_nameEnds.capacity() * sizeof(std::uint32_t) + m_hasColors.capacity()
-        + m_weights.capacity() + std::size_t(m_names.capacity());
+        + m_weights.capacity() + m_names.capacity();
 }
 
 void FeatureIndex::append(const FeatureIndex& from, std::size_t row)
@@ -183,10 +223,9 @@ void FeatureIndex::append(const FeatureIndex& from, std::size_t row)
     m_rgn.push_back(from.m_rgn[row]);
     m_temperature.push_back(from.m_temperature[row]);
     m_hasColors.push_back(from.m_hasColors[row]);
-    const std::uint8_t* weights = from.m_weights.data() + row * weightStride;
-    m_weights.insert(m_weights.end(), weights, weights + weightStride);
+    m_weights.append(from.m_weights.data() + row * weightStride, weightStride);
     const std::uint32_t start = row == 0 ? 0 : from.m_nameEnds[row - 1];
-    m_names.append(from.m_names.constData() + start, from.m_nameEnds[row] - start);
+    m_names.append(from.m_names.data() + start, from.m_nameEnds[row] - start);
     m_nameEnds.push_back(std::uint32_t(m_names.size()));
 }
 
@@ -198,10 +237,16 @@ bool FeatureIndex::before(const FeatureIndex& other, std::size_t otherRow, std::
     return other.m_ids[otherRow] < m_ids[row];
 }
 
+std::pair<const char*, std::size_t> FeatureIndex::thumbnailName(std::uint32_t row) const
+{
+    const std::uint32_t start = row == 0 ? 0 : m_nameEnds[row - 1];
+    return { m_names.data() + start, m_nameEnds[row] - start };
+}
+
 QByteArray FeatureIndex::thumbnail(std::uint32_t row) const
 {
     const std::uint32_t start = row == 0 ? 0 : m_nameEnds[row - 1];
-    return m_names.mid(start, m_nameEnds[row] - start);
+    return QByteArray(m_names.data() + start, qsizetype(m_nameEnds[row] - start));
 }
 
 bool FeatureIndex::readRows(QSqlDatabase& db, const QString& where, FeatureIndex* into) const
@@ -252,8 +297,9 @@ bool FeatureIndex::readRows(QSqlDatabase& db, const QString& where, FeatureIndex
         into->m_rgn.push_back(rgn.toDouble());
         into->m_temperature.push_back(temperature.toDouble());
         into->m_hasColors.push_back(hasColors ? 1 : 0);
-        into->m_weights.insert(into->m_weights.end(), weights, weights + weightStride);
-        into->m_names.append(timg.toString().toUtf8());
+        into->m_weights.append(weights, weightStride);
+        const QByteArray name = timg.toString().toUtf8();
+        into->m_names.append(name.constData(), std::size_t(name.size()));
         into->m_nameEnds.push_back(std::uint32_t(into->m_names.size()));
     }
     return !query.lastError().isValid();
@@ -327,6 +373,9 @@ bool FeatureIndex::update(QSqlDatabase& db)
             m_recentChanges.begin(), m_recentChanges.lower_bound(last - serverChangeWindow));
     if (changed.empty())
         return true;
+    // Merging reads every array.
+    if (!verify(AllColumns))
+        return build(db);
     std::sort(changed.begin(), changed.end());
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
     if (changed.size() > std::max<std::size_t>(2000, size() / 4)) {
@@ -382,6 +431,7 @@ bool FeatureIndex::update(QSqlDatabase& db)
     m_nameEnds.swap(merged.m_nameEnds);
     m_weights.swap(merged.m_weights);
     m_names.swap(merged.m_names);
+    m_file.reset();
     shrink();
     m_lastChange = last;
 
@@ -399,21 +449,58 @@ bool FeatureIndex::update(QSqlDatabase& db)
     return true;
 }
 
-std::uint64_t FeatureIndex::checksum() const
+const void* FeatureIndex::columnData(int column) const
 {
-    std::uint64_t h = hashBytes(m_ids.data(), m_ids.size() * sizeof(std::int32_t), size());
-    h = hashBytes(m_bytes.data(), m_bytes.size() * sizeof(std::int64_t), h);
-    h = hashBytes(m_rgn.data(), m_rgn.size() * sizeof(double), h);
-    h = hashBytes(m_temperature.data(), m_temperature.size() * sizeof(double), h);
-    h = hashBytes(m_nameEnds.data(), m_nameEnds.size() * sizeof(std::uint32_t), h);
-    h = hashBytes(m_hasColors.data(), m_hasColors.size(), h);
-    h = hashBytes(m_weights.data(), m_weights.size(), h);
-    return hashBytes(m_names.constData(), std::size_t(m_names.size()), h);
+    switch (column) {
+    case 0:
+        return m_ids.data();
+    case 1:
+        return m_bytes.data();
+    case 2:
+        return m_rgn.data();
+    case 3:
+        return m_temperature.data();
+    case 4:
+        return m_nameEnds.data();
+    case 5:
+        return m_hasColors.data();
+    case 6:
+        return m_weights.data();
+    default:
+        return m_names.data();
+    }
 }
 
-bool FeatureIndex::save(const QString& path) const
+std::size_t FeatureIndex::columnBytes(int column) const
 {
-    if (!m_usable || path.isEmpty())
+    switch (column) {
+    case 0:
+        return m_ids.size() * sizeof(std::int32_t);
+    case 1:
+        return m_bytes.size() * sizeof(std::int64_t);
+    case 2:
+        return m_rgn.size() * sizeof(double);
+    case 3:
+        return m_temperature.size() * sizeof(double);
+    case 4:
+        return m_nameEnds.size() * sizeof(std::uint32_t);
+    case 5:
+        return m_hasColors.size();
+    case 6:
+        return m_weights.size();
+    default:
+        return m_names.size();
+    }
+}
+
+std::uint64_t FeatureIndex::columnChecksum(int column) const
+{
+    return arrayChecksum(columnData(column), columnBytes(column), std::uint64_t(column) + size());
+}
+
+bool FeatureIndex::save(const QString& path)
+{
+    if (!m_usable || path.isEmpty() || !verify(AllColumns))
         return false;
     FileHeader header {};
     std::memcpy(header.magic, fileMagic, sizeof fileMagic);
@@ -422,69 +509,124 @@ bool FeatureIndex::save(const QString& path) const
     header.stride = weightStride;
     header.count = size();
     header.lastChange = m_lastChange;
-    header.namesBytes = std::uint64_t(m_names.size());
     const QByteArray token = m_token.toUtf8().left(sizeof header.token - 1);
     std::memcpy(header.token, token.constData(), std::size_t(token.size()));
-    header.checksum = checksum();
+    std::uint64_t offset = aligned(sizeof header);
+    for (int column = 0; column < columnCount; ++column) {
+        header.arrays[column] = { offset, columnBytes(column), columnChecksum(column) };
+        offset = aligned(offset + columnBytes(column));
+    }
+    header.checksum = headerChecksum(header);
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const bool written
-        = file.write(reinterpret_cast<const char*>(&header), sizeof header) == sizeof header
-        && writeArray(file, m_ids) && writeArray(file, m_bytes) && writeArray(file, m_rgn)
-        && writeArray(file, m_temperature) && writeArray(file, m_nameEnds)
-        && writeArray(file, m_hasColors) && writeArray(file, m_weights)
-        && file.write(m_names) == m_names.size();
+    bool written
+        = file.write(reinterpret_cast<const char*>(&header), sizeof header) == sizeof header;
+    static const char padding[fileAlignment] = {};
+    for (int column = 0; written && column < columnCount; ++column) {
+        const qint64 gap = qint64(header.arrays[column].offset) - file.pos();
+        const qint64 bytes = qint64(columnBytes(column));
+        written = gap >= 0 && gap < qint64(fileAlignment) && file.write(padding, gap) == gap
+            && file.write(static_cast<const char*>(columnData(column)), bytes) == bytes;
+    }
     return written && file.commit();
 }
 
 bool FeatureIndex::load(const QString& path, const QString& token)
 {
     clear();
-    QFile file(path);
-    if (token.isEmpty() || !file.open(QIODevice::ReadOnly))
+    auto file = std::make_unique<QFile>(path);
+    if (token.isEmpty() || !file->open(QIODevice::ReadOnly))
         return false;
+    const std::uint64_t fileSize = std::uint64_t(file->size());
     FileHeader header;
-    if (file.read(reinterpret_cast<char*>(&header), sizeof header) != sizeof header)
+    if (fileSize < sizeof header
+        || file->read(reinterpret_cast<char*>(&header), sizeof header) != sizeof header)
         return false;
-    header.token[sizeof header.token - 1] = 0;
     if (std::memcmp(header.magic, fileMagic, sizeof fileMagic) != 0
         || header.byteOrder != fileByteOrder || header.version != fileVersion
-        || header.stride != weightStride || QString::fromUtf8(header.token) != token)
+        || header.stride != weightStride || header.checksum != headerChecksum(header))
         return false;
-    // The size must be exactly what the header announces before anything is
-    // allocated from its counts.
+    header.token[sizeof header.token - 1] = 0;
+    if (QString::fromUtf8(header.token) != token)
+        return false;
+    // Every array where the header puts it, of the size its count gives, the
+    // last one ending the file: a truncated or extended file is refused
+    // before anything is read from it.
     const std::uint64_t n = header.count;
-    const std::uint64_t perRow = sizeof(std::int32_t) + sizeof(std::int64_t) + 2 * sizeof(double)
-        + sizeof(std::uint32_t) + 1 + weightStride;
-    if (n > std::uint64_t(file.size()) || header.namesBytes > std::uint64_t(file.size())
-        || std::uint64_t(file.size()) != sizeof header + n * perRow + header.namesBytes)
+    const std::uint64_t rowBytes[columnCount] = { sizeof(std::int32_t), sizeof(std::int64_t),
+        sizeof(double), sizeof(double), sizeof(std::uint32_t), 1, weightStride, 0 };
+    if (n > fileSize)
         return false;
-    const bool read = readArray(file, m_ids, n) && readArray(file, m_bytes, n)
-        && readArray(file, m_rgn, n) && readArray(file, m_temperature, n)
-        && readArray(file, m_nameEnds, n) && readArray(file, m_hasColors, n)
-        && readArray(file, m_weights, n * weightStride);
-    if (read)
-        m_names = file.read(qint64(header.namesBytes));
-    if (!read || std::uint64_t(m_names.size()) != header.namesBytes || checksum() != header.checksum
-        || (n > 0 && m_nameEnds.back() != header.namesBytes)) {
-        clear();
-        return false;
-    }
-    for (std::size_t i = 1; i < n; ++i)
-        if (m_nameEnds[i] < m_nameEnds[i - 1]) {
-            clear();
+    std::uint64_t offset = aligned(sizeof header);
+    for (int column = 0; column < columnCount; ++column) {
+        const FileArray& array = header.arrays[column];
+        if (array.offset != offset || offset > fileSize || array.bytes > fileSize - offset
+            || (rowBytes[column] > 0 && array.bytes != n * rowBytes[column]))
             return false;
-        }
+        offset = aligned(offset + array.bytes);
+    }
+    const FileArray& last = header.arrays[columnCount - 1];
+    if (last.offset + last.bytes != fileSize)
+        return false;
+    uchar* mapped = fileSize > 0 ? file->map(0, qint64(fileSize)) : nullptr;
+    if (!mapped)
+        return false;
+    const auto at = [&](int column) { return mapped + header.arrays[column].offset; };
+    m_ids.view(reinterpret_cast<const std::int32_t*>(at(0)), n);
+    m_bytes.view(reinterpret_cast<const std::int64_t*>(at(1)), n);
+    m_rgn.view(reinterpret_cast<const double*>(at(2)), n);
+    m_temperature.view(reinterpret_cast<const double*>(at(3)), n);
+    m_nameEnds.view(reinterpret_cast<const std::uint32_t*>(at(4)), n);
+    m_hasColors.view(reinterpret_cast<const std::uint8_t*>(at(5)), n);
+    m_weights.view(reinterpret_cast<const std::uint8_t*>(at(6)), n * weightStride);
+    m_names.view(reinterpret_cast<const char*>(at(7)), last.bytes);
+    for (int column = 0; column < columnCount; ++column)
+        m_checksums[column] = header.arrays[column].checksum;
+    m_file = std::move(file);
+    m_unverified = AllColumns;
     m_token = token;
     m_lastChange = header.lastChange;
     m_usable = true;
     return true;
 }
 
-std::vector<std::uint32_t> FeatureIndex::similar(int sampleId, DistanceKernel kernel) const
+bool FeatureIndex::verify(unsigned columns)
 {
+    if (!m_usable)
+        return false;
+    // The name ends are read to find the names: checked with them.
+    if (columns & NameColumn)
+        columns |= NameEndColumn;
+    const unsigned pending = m_unverified & columns;
+    for (int column = 0; column < columnCount; ++column)
+        if ((pending & (1u << column)) && columnChecksum(column) != m_checksums[column]) {
+            clear();
+            return false;
+        }
+    if (pending & NameEndColumn) {
+        for (std::size_t i = 1; i < m_nameEnds.size(); ++i)
+            if (m_nameEnds[i] < m_nameEnds[i - 1]) {
+                clear();
+                return false;
+            }
+        if (m_nameEnds.size() > 0 && m_nameEnds.back() != m_names.size()) {
+            clear();
+            return false;
+        }
+    }
+    m_unverified &= ~pending;
+    return true;
+}
+
+std::vector<std::uint32_t> FeatureIndex::similar(
+    int sampleId, DistanceKernel kernel, std::size_t limit, int minDistance, int maxDistance) const
+{
+    const std::uint32_t low = std::uint32_t(std::clamp(minDistance, 0, maximumDistance + 1));
+    const std::uint32_t high = maxDistance < 0
+        ? std::uint32_t(maximumDistance)
+        : std::uint32_t(std::min(maxDistance, maximumDistance));
     const auto found = std::find(m_ids.begin(), m_ids.end(), sampleId);
     if (found == m_ids.end() || !m_hasColors[std::size_t(found - m_ids.begin())])
         return {};
@@ -495,19 +637,74 @@ std::vector<std::uint32_t> FeatureIndex::similar(int sampleId, DistanceKernel ke
 
     // Counting sort by distance: rows of one distance stay in tie order.
     std::vector<std::uint32_t> starts(maximumDistance + 2, 0);
+    const auto inBand = [&](std::size_t row) {
+        return m_hasColors[row] && row != sampleRow && distances[row] >= low
+            && distances[row] <= high;
+    };
     for (std::size_t row = 0; row < size(); ++row)
-        if (m_hasColors[row] && row != sampleRow)
+        if (inBand(row))
             ++starts[distances[row] + 1];
     for (std::size_t d = 1; d < starts.size(); ++d)
         starts[d] += starts[d - 1];
-    std::vector<std::uint32_t> ranked(starts.back());
+    std::vector<std::uint32_t> ranked(std::min<std::size_t>(starts.back(), limit));
     for (std::size_t row = 0; row < size(); ++row)
-        if (m_hasColors[row] && row != sampleRow)
-            ranked[starts[distances[row]]++] = std::uint32_t(row);
+        if (inBand(row)) {
+            const std::uint32_t place = starts[distances[row]]++;
+            if (place < ranked.size())
+                ranked[place] = std::uint32_t(row);
+        }
     return ranked;
 }
 
-std::vector<std::uint32_t> FeatureIndex::color(const QMap<int, int>& binCounts) const
+namespace {
+
+// Rows by ascending key, rows of equal keys in the order given, cut to the
+// first limit: a byte-wise radix sort, several times faster than a
+// comparison sort on the hundred thousands of rows a search ranks.
+std::vector<std::uint32_t> rowsByKey(
+    std::vector<std::pair<std::uint64_t, std::uint32_t>>& keyed, std::size_t limit)
+{
+    constexpr int bits = 11;
+    constexpr int digits = (64 + bits - 1) / bits;
+    constexpr std::uint64_t mask = (1u << bits) - 1;
+    std::vector<std::array<std::uint32_t, 1u << bits>> counts(digits);
+    for (auto& count : counts)
+        count.fill(0);
+    for (const auto& [key, row] : keyed)
+        for (int digit = 0; digit < digits; ++digit)
+            ++counts[std::size_t(digit)][(key >> (bits * digit)) & mask];
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> other(keyed.size());
+    for (int digit = 0; digit < digits; ++digit) {
+        auto& count = counts[std::size_t(digit)];
+        // A digit all keys share moves nothing.
+        if (std::find(count.begin(), count.end(), std::uint32_t(keyed.size())) != count.end())
+            continue;
+        std::uint32_t start = 0;
+        for (std::uint32_t& c : count)
+            start += std::exchange(c, start);
+        for (const auto& entry : keyed)
+            other[count[(entry.first >> (bits * digit)) & mask]++] = entry;
+        keyed.swap(other);
+    }
+    std::vector<std::uint32_t> ranked(std::min(limit, keyed.size()));
+    for (std::size_t i = 0; i < ranked.size(); ++i)
+        ranked[i] = keyed[i].second;
+    return ranked;
+}
+
+// A key that orders as the double does; both zeros alike, as SQL has them.
+std::uint64_t orderedKey(double value)
+{
+    if (value == 0)
+        value = 0;
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    return (bits >> 63) ? ~bits : bits | (std::uint64_t(1) << 63);
+}
+
+} // namespace
+
+std::vector<std::uint32_t> FeatureIndex::color(
+    const QMap<int, int>& binCounts, std::size_t limit) const
 {
     std::vector<std::pair<int, qint64>> bins;
     const QVector<int>& keys = colorBinKeys();
@@ -516,7 +713,7 @@ std::vector<std::uint32_t> FeatureIndex::color(const QMap<int, int>& binCounts) 
         if (column >= 0)
             bins.emplace_back(int(column), it.value());
     }
-    std::vector<std::pair<qint64, std::uint32_t>> scored;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> scored;
     for (std::size_t row = 0; row < size(); ++row) {
         if (!m_hasColors[row])
             continue;
@@ -525,34 +722,26 @@ std::vector<std::uint32_t> FeatureIndex::color(const QMap<int, int>& binCounts) 
         for (const auto& [column, count] : bins)
             score += qint64(weights[column]) * count;
         if (score > 0)
-            scored.emplace_back(-score, std::uint32_t(row));
+            scored.emplace_back(~std::uint64_t(score), std::uint32_t(row));
     }
-    std::sort(scored.begin(), scored.end());
-    std::vector<std::uint32_t> ranked;
-    ranked.reserve(scored.size());
-    for (const auto& entry : scored)
-        ranked.push_back(entry.second);
-    return ranked;
+    return rowsByKey(scored, limit);
 }
 
-std::vector<std::uint32_t> FeatureIndex::mood(int temperature, int noise, int balance) const
+std::vector<std::uint32_t> FeatureIndex::mood(
+    int temperature, int noise, int balance, std::size_t limit) const
 {
     // The statement's arithmetic, term by term, in doubles.
     const double n = noise;
     const double b = balance;
     const double t = temperature;
     const double tb = 100 - balance;
-    std::vector<std::pair<double, std::uint32_t>> scored(size());
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> scored(size());
     for (std::size_t row = 0; row < size(); ++row) {
         const double noiseTerm = std::abs(m_rgn[row] - n) * b;
         const double temperatureTerm = std::abs(m_temperature[row] - t) * tb;
-        scored[row] = { noiseTerm + temperatureTerm, std::uint32_t(row) };
+        scored[row] = { orderedKey(noiseTerm + temperatureTerm), std::uint32_t(row) };
     }
-    std::sort(scored.begin(), scored.end());
-    std::vector<std::uint32_t> ranked(size());
-    for (std::size_t i = 0; i < scored.size(); ++i)
-        ranked[i] = scored[i].second;
-    return ranked;
+    return rowsByKey(scored, limit);
 }
 
 std::vector<std::vector<int>> FeatureIndex::nearGroups(
@@ -623,22 +812,33 @@ SearchResult FeatureIndex::paths(
 {
     SearchResult result;
     result.reserve(qsizetype(rows.size()));
+    const qsizetype prefixSize = prefix.size();
     for (std::uint32_t row : rows) {
-        const std::uint32_t start = row == 0 ? 0 : m_nameEnds[row - 1];
-        const char* name = m_names.constData() + start;
-        const qsizetype length = m_nameEnds[row] - start;
-        // Thumbnail names are ASCII, widened in place; anything else is
-        // decoded properly.
-        if (std::all_of(name, name + length, [](char c) { return c > 0; })) {
-            QString path(prefix.size() + length, Qt::Uninitialized);
-            QChar* out = path.data();
-            std::memcpy(out, prefix.constData(), std::size_t(prefix.size()) * sizeof(QChar));
-            for (qsizetype i = 0; i < length; ++i)
-                out[prefix.size() + i] = QLatin1Char(name[i]);
-            result.append(path);
-        } else {
-            result.append(prefix + QString::fromUtf8(name, length));
+        const auto [name, length] = thumbnailName(row);
+        // Thumbnail names are ASCII, widened sixteen at a time; anything else
+        // is decoded properly.
+        QString path(prefixSize + qsizetype(length), Qt::Uninitialized);
+        char16_t* out = reinterpret_cast<char16_t*>(path.data());
+        std::memcpy(out, prefix.constData(), std::size_t(prefixSize) * sizeof(char16_t));
+        out += prefixSize;
+        const auto* in = reinterpret_cast<const unsigned char*>(name);
+        std::size_t i = 0;
+        int high = 0;
+        for (; i + 16 <= length; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            high |= _mm_movemask_epi8(bytes);
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
         }
+        for (; i < length; ++i) {
+            high |= in[i] & 0x80;
+            out[i] = in[i];
+        }
+        if (high)
+            path = prefix + QString::fromUtf8(name, qsizetype(length));
+        result.append(std::move(path));
     }
     return result;
 }
@@ -681,8 +881,8 @@ void saveLocked(const IndexDatabase& database, FeatureIndexCache& s, bool always
 
 } // namespace
 
-bool FeatureIndex::withCurrent(
-    const IndexDatabase& database, const std::function<void(const FeatureIndex&)>& f)
+bool FeatureIndex::withCurrent(const IndexDatabase& database, unsigned columns,
+    const std::function<void(const FeatureIndex&)>& f)
 {
     FeatureIndexCache& s = cacheOf(database);
     QMutexLocker locker(&s.mutex);
@@ -707,6 +907,12 @@ bool FeatureIndex::withCurrent(
     }
     if (!s.index->update(db))
         return false;
+    // A file whose arrays do not match their checksums is rebuilt.
+    if (!s.index->verify(columns)) {
+        if (!s.index->build(db))
+            return false;
+        s.savedChange = -1;
+    }
     saveLocked(database, s, false);
     f(*s.index);
     return true;

@@ -10,12 +10,78 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <vector>
+
+class QFile;
 
 namespace veldra {
 
 class IndexDatabase;
+
+// An array of the feature index: its own, or a view into the mapped feature
+// file that is copied out the first time it changes.
+template <typename T> class FeatureColumn
+{
+public:
+    const T* data() const { return m_view ? m_view : m_own.data(); }
+    std::size_t size() const { return m_view ? m_viewSize : m_own.size(); }
+    bool empty() const { return size() == 0; }
+    const T& operator[](std::size_t i) const { return data()[i]; }
+    const T& back() const { return data()[size() - 1]; }
+    const T* begin() const { return data(); }
+    const T* end() const { return data() + size(); }
+    // Heap bytes only: a mapped file is shared with the page cache.
+    std::size_t capacity() const { return m_view ? 0 : m_own.capacity(); }
+
+    void view(const T* data, std::size_t size)
+    {
+        m_own = {};
+        m_view = data;
+        m_viewSize = size;
+    }
+    bool isView() const { return m_view != nullptr; }
+    void push_back(const T& value) { own().push_back(value); }
+    void append(const T* first, std::size_t count)
+    {
+        std::vector<T>& o = own();
+        o.insert(o.end(), first, first + count);
+    }
+    void reserve(std::size_t n) { own().reserve(n); }
+    void clear()
+    {
+        m_own.clear();
+        m_view = nullptr;
+        m_viewSize = 0;
+    }
+    void shrink_to_fit()
+    {
+        if (!m_view)
+            m_own.shrink_to_fit();
+    }
+    void swap(FeatureColumn& other)
+    {
+        m_own.swap(other.m_own);
+        std::swap(m_view, other.m_view);
+        std::swap(m_viewSize, other.m_viewSize);
+    }
+
+private:
+    std::vector<T>& own()
+    {
+        if (m_view) {
+            m_own.assign(m_view, m_view + m_viewSize);
+            m_view = nullptr;
+            m_viewSize = 0;
+        }
+        return m_own;
+    }
+
+    std::vector<T> m_own;
+    const T* m_view = nullptr;
+    std::size_t m_viewSize = 0;
+};
 
 // The values the three searches read, for every indexed picture, held in
 // memory: the 216 colour weights as bytes in rows for the distance kernels,
@@ -29,6 +95,32 @@ class IndexDatabase;
 class FeatureIndex
 {
 public:
+    // The arrays a caller reads; a search names those it needs so that only
+    // they are checked in a freshly loaded file.
+    enum Column : unsigned {
+        IdColumn = 1,
+        BytesColumn = 2,
+        NoiseColumn = 4,
+        TemperatureColumn = 8,
+        NameEndColumn = 16,
+        HasColorsColumn = 32,
+        WeightColumn = 64,
+        NameColumn = 128,
+        AllColumns = 255,
+    };
+    static constexpr unsigned similarColumns
+        = IdColumn | HasColorsColumn | WeightColumn | NameEndColumn | NameColumn;
+    static constexpr unsigned colorColumns
+        = HasColorsColumn | WeightColumn | NameEndColumn | NameColumn;
+    static constexpr unsigned moodColumns
+        = NoiseColumn | TemperatureColumn | NameEndColumn | NameColumn;
+    static constexpr unsigned groupColumns = IdColumn | HasColorsColumn | WeightColumn;
+
+    FeatureIndex();
+    ~FeatureIndex();
+    FeatureIndex(const FeatureIndex&) = delete;
+    FeatureIndex& operator=(const FeatureIndex&) = delete;
+
     // Reads the whole index from the database. False when it is not usable.
     bool build(QSqlDatabase& db);
     // Applies the database's changes since the last build or update (see
@@ -37,12 +129,16 @@ public:
     bool update(QSqlDatabase& db);
     bool usable() const { return m_usable; }
 
-    // The compact file of this index: versioned, with a checksum over all of
-    // it and the token of its database. load() refuses (and leaves the index
-    // empty and unusable) a file that is short, of another version or
-    // database, or whose checksum does not match.
-    bool save(const QString& path) const;
+    // The compact file of this index: versioned, naming its database, with a
+    // checksum over its header and one over each array. load() maps the file
+    // and refuses (leaving the index empty and unusable) one that is not
+    // exactly as long as its header says, of another version or database, or
+    // whose header checksum does not match. The arrays are checked only when
+    // first used: verify() checks those named (once each) and on a mismatch
+    // empties the index and makes it unusable.
+    bool save(const QString& path);
     bool load(const QString& path, const QString& token);
+    bool verify(unsigned columns);
 
     std::size_t size() const { return m_ids.size(); }
     std::size_t memoryBytes() const;
@@ -52,9 +148,15 @@ public:
     // Rankings as row numbers, best first, as the statements rank them.
     // Every other picture with colour weights by L1 distance to the sample's;
     // empty when the sample has no row with weights.
-    std::vector<std::uint32_t> similar(int sampleId, DistanceKernel kernel) const;
-    std::vector<std::uint32_t> color(const QMap<int, int>& binCounts) const;
-    std::vector<std::uint32_t> mood(int temperature, int noise, int balance) const;
+    // Only the first limit rows of each ranking are returned.
+    static constexpr std::size_t noLimit = ~std::size_t(0);
+    // Rows at a distance outside minDistance .. maxDistance are left out.
+    std::vector<std::uint32_t> similar(int sampleId, DistanceKernel kernel,
+        std::size_t limit = noLimit, int minDistance = 0, int maxDistance = -1) const;
+    std::vector<std::uint32_t> color(
+        const QMap<int, int>& binCounts, std::size_t limit = noLimit) const;
+    std::vector<std::uint32_t> mood(
+        int temperature, int noise, int balance, std::size_t limit = noLimit) const;
 
     // Image ids of the pictures with colour weights that lie within
     // maxDistance of another of the group (grouped transitively), among those
@@ -64,14 +166,17 @@ public:
 
     int id(std::uint32_t row) const { return m_ids[row]; }
     QByteArray thumbnail(std::uint32_t row) const;
+    // The thumbnail name of a row as UTF-8, pointing into the index.
+    std::pair<const char*, std::size_t> thumbnailName(std::uint32_t row) const;
     // prefix + thumbnail name for each row.
     SearchResult paths(const std::vector<std::uint32_t>& rows, const QString& prefix) const;
 
     // Runs f on the feature index of the database, brought up to date first
     // (from the feature file beside the database when this process has none
     // yet). False, without running f, when the index is not usable.
-    static bool withCurrent(
-        const IndexDatabase& database, const std::function<void(const FeatureIndex&)>& f);
+    // Only the arrays named by columns may be read by f.
+    static bool withCurrent(const IndexDatabase& database, unsigned columns,
+        const std::function<void(const FeatureIndex&)>& f);
     // Writes the database's feature file when its index changed since then.
     static void saveCurrent(const IndexDatabase& database);
     // The kernel the searches use; Automatic unless a test forces one.
@@ -87,16 +192,24 @@ private:
     void shrink();
     void append(const FeatureIndex& from, std::size_t row);
     bool before(const FeatureIndex& other, std::size_t otherRow, std::size_t row) const;
-    std::uint64_t checksum() const;
+    std::uint64_t columnChecksum(int column) const;
+    const void* columnData(int column) const;
+    std::size_t columnBytes(int column) const;
 
-    std::vector<std::int32_t> m_ids;
-    std::vector<std::int64_t> m_bytes;
-    std::vector<double> m_rgn;
-    std::vector<double> m_temperature;
-    std::vector<std::uint32_t> m_nameEnds; // end of each row's name in m_names
-    std::vector<std::uint8_t> m_hasColors;
-    std::vector<std::uint8_t> m_weights; // weightStride bytes a row
-    QByteArray m_names;
+    FeatureColumn<std::int32_t> m_ids;
+    FeatureColumn<std::int64_t> m_bytes;
+    FeatureColumn<double> m_rgn;
+    FeatureColumn<double> m_temperature;
+    FeatureColumn<std::uint32_t> m_nameEnds; // end of each row's name in m_names
+    FeatureColumn<std::uint8_t> m_hasColors;
+    FeatureColumn<std::uint8_t> m_weights; // weightStride bytes a row
+    FeatureColumn<char> m_names;
+
+    // The mapped feature file the views point into, and the checksums of the
+    // arrays not yet checked against it.
+    std::unique_ptr<QFile> m_file;
+    unsigned m_unverified = 0;
+    std::uint64_t m_checksums[8] = {};
 
     QString m_token;
     qint64 m_lastChange = 0;

@@ -6,10 +6,15 @@
 #include "store/folderpath.h"
 #include "store/indexdatabase.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMap>
 #include <QSqlQuery>
 #include <QStringList>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace veldra {
 
@@ -50,40 +55,198 @@ QMap<int, int> binCounts(const QVector<QColor>& colors)
     return counts;
 }
 
-} // namespace
-
-SearchResult similaritySearch(const IndexDatabase& index, const QString& samplePath)
+// The image id of an indexed picture; nothing when it is not in the index.
+std::optional<int> imageId(const IndexDatabase& index, const QString& path)
 {
-    QSqlDatabase db = index.connection();
-    const QFileInfo sample(samplePath);
-    QSqlQuery query(db);
+    const QFileInfo sample(path);
+    QSqlQuery query(index.connection());
     query.prepare(QStringLiteral(
         "select id from images where img = ? and fid = ( select id from folder where path = ? )"));
     query.bindValue(0, sample.fileName());
     query.bindValue(1, storedFolderPath(sample.absolutePath()));
-    if (!query.exec())
+    if (!query.exec() || !query.next())
+        return std::nullopt;
+    return query.value(0).toInt();
+}
+
+std::size_t rowLimit(int limit)
+{
+    return limit < 0 ? FeatureIndex::noLimit : std::size_t(limit);
+}
+
+void handNames(
+    const FeatureIndex& features, const std::vector<std::uint32_t>& rows, const ResultNames& each)
+{
+    // Names are read in ranking order, all over the index: fetched ahead.
+    constexpr std::size_t ahead = 8;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i + ahead < rows.size())
+            __builtin_prefetch(features.thumbnailName(rows[i + ahead]).first);
+        const auto [name, size] = features.thumbnailName(rows[i]);
+        each(name, size);
+    }
+}
+
+// The names in the statements' paths, when the feature index is not usable.
+void handNames(
+    const IndexDatabase& index, const SearchResult& paths, int limit, const ResultNames& each)
+{
+    const qsizetype prefix = thumbnailPrefix(index).size();
+    const qsizetype count = limit < 0 ? paths.size() : std::min<qsizetype>(limit, paths.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        const QByteArray name = paths.at(i).mid(prefix).toUtf8();
+        each(name.constData(), std::size_t(name.size()));
+    }
+}
+
+// The folder condition of a scope on images.fid, and its values.
+QString folderCondition(const SearchScope& scope, QVariantList* values)
+{
+    if (scope.folder.isEmpty())
+        return QString();
+    const QString stored = storedFolderPath(QDir::cleanPath(scope.folder));
+    const QString below = stored.endsWith(QLatin1Char('/')) ? stored : stored + QLatin1Char('/');
+    *values << stored << int(below.size()) << below;
+    return QStringLiteral(" and images.fid in ( select id from folder where path = ? or substr( "
+                          "path, 1, ? ) = ? )");
+}
+
+// The ids of the pictures in the scope's folder, sorted; nothing when the
+// scope has no folder.
+std::optional<std::vector<int>> idsInScope(const IndexDatabase& index, const SearchScope& scope)
+{
+    if (scope.folder.isEmpty())
+        return std::nullopt;
+    QVariantList values;
+    const QString condition = folderCondition(scope, &values);
+    QSqlQuery query(index.connection());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("select images.id from images where 1 = 1") + condition);
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    std::vector<int> ids;
+    if (query.exec())
+        while (query.next())
+            ids.push_back(query.value(0).toInt());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// The rows whose pictures are among ids, in their order.
+std::vector<std::uint32_t> rowsIn(const FeatureIndex& features, std::vector<std::uint32_t> rows,
+    const std::optional<std::vector<int>>& ids)
+{
+    if (!ids)
+        return rows;
+    std::erase_if(rows, [&](std::uint32_t row) {
+        return !std::binary_search(ids->begin(), ids->end(), features.id(row));
+    });
+    return rows;
+}
+
+} // namespace
+
+SearchResult similaritySearch(
+    const IndexDatabase& index, const QString& samplePath, const SearchScope& scope)
+{
+    if (scope.isEmpty())
+        return similaritySearch(index, samplePath);
+    const std::optional<int> sampleId = imageId(index, samplePath);
+    if (!sampleId)
         return {};
-    if (!query.next())
-        return {};
-    const int sampleId = query.value(0).toInt();
-    query.finish();
+    const auto ids = idsInScope(index, scope);
     SearchResult result;
-    if (FeatureIndex::withCurrent(index, [&](const FeatureIndex& features) {
-            result = features.paths(
-                features.similar(sampleId, FeatureIndex::kernel()), thumbnailPrefix(index));
-        }))
+    if (FeatureIndex::withCurrent(index, FeatureIndex::similarColumns | FeatureIndex::IdColumn,
+            [&](const FeatureIndex& features) {
+                result = features.paths(
+                    rowsIn(features,
+                        features.similar(*sampleId, FeatureIndex::kernel(), FeatureIndex::noLimit,
+                            scope.minDistance, scope.maxDistance),
+                        ids),
+                    thumbnailPrefix(index));
+            }))
+        return result;
+    return similaritySearchBySql(index, samplePath, scope);
+}
+
+SearchResult colorSearch(
+    const IndexDatabase& index, const QVector<QColor>& colors, const SearchScope& scope)
+{
+    if (scope.folder.isEmpty())
+        return colorSearch(index, colors);
+    if (colors.isEmpty())
+        return {};
+    const auto ids = idsInScope(index, scope);
+    SearchResult result;
+    if (FeatureIndex::withCurrent(index, FeatureIndex::colorColumns | FeatureIndex::IdColumn,
+            [&](const FeatureIndex& features) {
+                result = features.paths(rowsIn(features, features.color(binCounts(colors)), ids),
+                    thumbnailPrefix(index));
+            }))
+        return result;
+    return colorSearchBySql(index, colors, scope);
+}
+
+SearchResult moodSearch(
+    const IndexDatabase& index, int temperature, int noise, int balance, const SearchScope& scope)
+{
+    if (scope.folder.isEmpty())
+        return moodSearch(index, temperature, noise, balance);
+    const auto ids = idsInScope(index, scope);
+    SearchResult result;
+    if (FeatureIndex::withCurrent(index, FeatureIndex::moodColumns | FeatureIndex::IdColumn,
+            [&](const FeatureIndex& features) {
+                result = features.paths(
+                    rowsIn(features, features.mood(temperature, noise, balance), ids),
+                    thumbnailPrefix(index));
+            }))
+        return result;
+    return moodSearchBySql(index, temperature, noise, balance, scope);
+}
+
+SearchResult similaritySearch(const IndexDatabase& index, const QString& samplePath)
+{
+    const std::optional<int> sampleId = imageId(index, samplePath);
+    if (!sampleId)
+        return {};
+    SearchResult result;
+    if (FeatureIndex::withCurrent(
+            index, FeatureIndex::similarColumns, [&](const FeatureIndex& features) {
+                result = features.paths(
+                    features.similar(*sampleId, FeatureIndex::kernel()), thumbnailPrefix(index));
+            }))
         return result;
     return similaritySearchBySql(index, samplePath);
 }
 
+void similaritySearch(
+    const IndexDatabase& index, const QString& samplePath, int limit, const ResultNames& each)
+{
+    const std::optional<int> sampleId = imageId(index, samplePath);
+    if (!sampleId)
+        return;
+    if (!FeatureIndex::withCurrent(
+            index, FeatureIndex::similarColumns, [&](const FeatureIndex& features) {
+                handNames(features,
+                    features.similar(*sampleId, FeatureIndex::kernel(), rowLimit(limit)), each);
+            }))
+        handNames(index, similaritySearchBySql(index, samplePath), limit, each);
+}
+
 SearchResult similaritySearch(const IndexDatabase& index, const QUrl& sample)
+{
+    return similaritySearch(index, sample, SearchScope());
+}
+
+SearchResult similaritySearch(
+    const IndexDatabase& index, const QUrl& sample, const SearchScope& scope)
 {
     if (sample.isEmpty() && !sample.isValid())
         return {};
     const QString text = sample.toString();
     if (text.startsWith(QLatin1String("http")) || text.startsWith(QLatin1String("ftp")))
         return {};
-    return similaritySearch(index, sample.isLocalFile() ? sample.toLocalFile() : text);
+    return similaritySearch(index, sample.isLocalFile() ? sample.toLocalFile() : text, scope);
 }
 
 SearchResult colorSearch(const IndexDatabase& index, const QVector<QColor>& colors)
@@ -91,25 +254,51 @@ SearchResult colorSearch(const IndexDatabase& index, const QVector<QColor>& colo
     if (colors.isEmpty())
         return {};
     SearchResult result;
-    if (FeatureIndex::withCurrent(index, [&](const FeatureIndex& features) {
-            result = features.paths(features.color(binCounts(colors)), thumbnailPrefix(index));
-        }))
+    if (FeatureIndex::withCurrent(
+            index, FeatureIndex::colorColumns, [&](const FeatureIndex& features) {
+                result = features.paths(features.color(binCounts(colors)), thumbnailPrefix(index));
+            }))
         return result;
     return colorSearchBySql(index, colors);
+}
+
+void colorSearch(
+    const IndexDatabase& index, const QVector<QColor>& colors, int limit, const ResultNames& each)
+{
+    if (colors.isEmpty())
+        return;
+    if (!FeatureIndex::withCurrent(
+            index, FeatureIndex::colorColumns, [&](const FeatureIndex& features) {
+                handNames(features, features.color(binCounts(colors), rowLimit(limit)), each);
+            }))
+        handNames(index, colorSearchBySql(index, colors), limit, each);
 }
 
 SearchResult moodSearch(const IndexDatabase& index, int temperature, int noise, int balance)
 {
     SearchResult result;
-    if (FeatureIndex::withCurrent(index, [&](const FeatureIndex& features) {
-            result = features.paths(
-                features.mood(temperature, noise, balance), thumbnailPrefix(index));
-        }))
+    if (FeatureIndex::withCurrent(
+            index, FeatureIndex::moodColumns, [&](const FeatureIndex& features) {
+                result = features.paths(
+                    features.mood(temperature, noise, balance), thumbnailPrefix(index));
+            }))
         return result;
     return moodSearchBySql(index, temperature, noise, balance);
 }
 
-SearchResult similaritySearchBySql(const IndexDatabase& index, const QString& samplePath)
+void moodSearch(const IndexDatabase& index, int temperature, int noise, int balance, int limit,
+    const ResultNames& each)
+{
+    if (!FeatureIndex::withCurrent(
+            index, FeatureIndex::moodColumns, [&](const FeatureIndex& features) {
+                handNames(
+                    features, features.mood(temperature, noise, balance, rowLimit(limit)), each);
+            }))
+        handNames(index, moodSearchBySql(index, temperature, noise, balance), limit, each);
+}
+
+SearchResult similaritySearchBySql(
+    const IndexDatabase& index, const QString& samplePath, const SearchScope& scope)
 {
     QSqlDatabase db = index.connection();
     const QFileInfo sample(samplePath);
@@ -139,17 +328,29 @@ SearchResult similaritySearchBySql(const IndexDatabase& index, const QString& sa
                      .arg(query.value(i + 1).toInt());
     query.finish();
 
-    query.prepare(QStringLiteral("select images.timg, %1 from images join colors on images.id = "
-                                 "colors.id where images.id <> ? order by 2 asc, images.bytes desc")
-                      .arg(terms.join(QStringLiteral(" + ")))
+    QVariantList values { sampleId };
+    QString conditions;
+    if (!scope.isEmpty()) {
+        conditions
+            = QStringLiteral(" and ( %1 ) between ? and ?").arg(terms.join(QStringLiteral(" + ")));
+        values << std::max(0, scope.minDistance)
+               << (scope.maxDistance < 0 ? std::numeric_limits<int>::max() : scope.maxDistance);
+        conditions += folderCondition(scope, &values);
+    }
+    query.prepare(
+        QStringLiteral("select images.timg, %1 from images join colors on images.id = "
+                       "colors.id where images.id <> ?%2 order by 2 asc, images.bytes desc")
+            .arg(terms.join(QStringLiteral(" + ")), conditions)
         + tieBreak(db, QStringLiteral("images.id")));
-    query.bindValue(0, sampleId);
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
     if (!query.exec())
         return {};
     return thumbnails(index, query);
 }
 
-SearchResult colorSearchBySql(const IndexDatabase& index, const QVector<QColor>& colors)
+SearchResult colorSearchBySql(
+    const IndexDatabase& index, const QVector<QColor>& colors, const SearchScope& scope)
 {
     if (colors.isEmpty())
         return {};
@@ -161,26 +362,34 @@ SearchResult colorSearchBySql(const IndexDatabase& index, const QVector<QColor>&
     QSqlDatabase db = index.connection();
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("select images.timg, %1 from images join colors on images.id "
-                                   "= colors.id order by 2 desc, images.bytes desc")
-                        .arg(terms.join(QStringLiteral(" + ")))
-            + tieBreak(db, QStringLiteral("images.id"))))
+    QVariantList values;
+    const QString folder = folderCondition(scope, &values);
+    query.prepare(QStringLiteral("select images.timg, %1 from images join colors on images.id "
+                                 "= colors.id%2 order by 2 desc, images.bytes desc")
+                      .arg(terms.join(QStringLiteral(" + ")),
+                          folder.isEmpty() ? QString() : QStringLiteral(" where 1 = 1") + folder)
+        + tieBreak(db, QStringLiteral("images.id")));
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    if (!query.exec())
         return {};
     return thumbnails(index, query, true);
 }
 
-SearchResult moodSearchBySql(const IndexDatabase& index, int temperature, int noise, int balance)
+SearchResult moodSearchBySql(
+    const IndexDatabase& index, int temperature, int noise, int balance, const SearchScope& scope)
 {
     QSqlDatabase db = index.connection();
     QSqlQuery query(db);
     query.setForwardOnly(true);
+    QVariantList values { noise, balance, temperature, 100 - balance };
+    const QString folder = folderCondition(scope, &values);
     query.prepare(QStringLiteral("select timg, abs( rgn - ? ) * ? + abs( temperature - ? ) * ? "
-                                 "from images order by 2 asc, bytes desc")
-        + tieBreak(db, QStringLiteral("id")));
-    query.bindValue(0, noise);
-    query.bindValue(1, balance);
-    query.bindValue(2, temperature);
-    query.bindValue(3, 100 - balance);
+                                 "from images%1 order by 2 asc, bytes desc")
+                      .arg(folder.isEmpty() ? QString() : QStringLiteral(" where 1 = 1") + folder)
+        + tieBreak(db, QStringLiteral("images.id")));
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
     if (!query.exec())
         return {};
     return thumbnails(index, query);

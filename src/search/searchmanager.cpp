@@ -26,6 +26,11 @@ SearchManager::~SearchManager()
     }
 }
 
+void SearchManager::setScope(const SearchScope& scope)
+{
+    m_scope = scope;
+}
+
 void SearchManager::watch(SearchKind kind, const QFuture<SearchResult>& future)
 {
     m_searchKind = kind;
@@ -40,8 +45,10 @@ void SearchManager::searchSimilar(const QString& fileName)
     const QUrl sample
         = QDir::isAbsolutePath(fileName) ? QUrl::fromLocalFile(fileName) : QUrl(fileName);
     const IndexDatabase* index = &m_index;
-    watch(SimilarSearch,
-        QtConcurrent::run([index, sample] { return similaritySearch(*index, sample); }));
+    const SearchScope scope = m_scope;
+    watch(SimilarSearch, QtConcurrent::run([index, sample, scope] {
+        return similaritySearch(*index, sample, scope);
+    }));
 }
 
 void SearchManager::searchColor(const QVector<QColor>& colors)
@@ -49,7 +56,9 @@ void SearchManager::searchColor(const QVector<QColor>& colors)
     if (m_watcher->isRunning())
         m_watcher->cancel();
     const IndexDatabase* index = &m_index;
-    watch(ColorSearch, QtConcurrent::run([index, colors] { return colorSearch(*index, colors); }));
+    const SearchScope scope { m_scope.folder };
+    watch(ColorSearch,
+        QtConcurrent::run([index, colors, scope] { return colorSearch(*index, colors, scope); }));
 }
 
 void SearchManager::searchMood(int temperature, int noise, int balance)
@@ -57,8 +66,9 @@ void SearchManager::searchMood(int temperature, int noise, int balance)
     if (m_watcher->isRunning())
         m_watcher->cancel();
     const IndexDatabase* index = &m_index;
-    watch(MoodSearch, QtConcurrent::run([index, temperature, noise, balance] {
-        return moodSearch(*index, temperature, noise, balance);
+    const SearchScope scope { m_scope.folder };
+    watch(MoodSearch, QtConcurrent::run([index, temperature, noise, balance, scope] {
+        return moodSearch(*index, temperature, noise, balance, scope);
     }));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imagesearch.h"
 #include "searchresult.h"
 
 #include <QColor>
@@ -26,6 +27,11 @@ public:
     // Waits for a running search.
     ~SearchManager() override;
 
+    // Limits the searches started from now on: all of them to the scope's
+    // folder, the similarity search also to its band of distances.
+    void setScope(const SearchScope& scope);
+    SearchScope scope() const { return m_scope; }
+
 Q_SIGNALS:
     void similarFinished(const QVector<QString>& result);
     void colorFinished(const QVector<QString>& result);
@@ -46,6 +52,7 @@ private:
     const IndexDatabase& m_index;
     QFutureWatcher<SearchResult>* m_watcher = nullptr;
     int m_searchKind = NoSearch;
+    SearchScope m_scope;
 };
 
 } // namespace veldra

@@ -30,7 +30,7 @@ bool exec(QSqlDatabase db, const QString& sql)
 
 bool indexUsable(const IndexDatabase& index = *currentIndex())
 {
-    return FeatureIndex::withCurrent(index, [](const FeatureIndex&) {});
+    return FeatureIndex::withCurrent(index, FeatureIndex::AllColumns, [](const FeatureIndex&) {});
 }
 
 // A photograph-like picture: a gradient sky, a sun and a field, in colours
@@ -128,9 +128,45 @@ private:
             const int temperature = random.bounded(201) - 100;
             const int noise = random.bounded(101);
             const int balance = round == 0 ? 150 : random.bounded(5) * 25;
-            QCOMPARE(moodSearch(*currentIndex(), temperature, noise, balance),
-                moodSearchBySql(*currentIndex(), temperature, noise, balance));
+            const SearchResult mood = moodSearchBySql(*currentIndex(), temperature, noise, balance);
+            QCOMPARE(moodSearch(*currentIndex(), temperature, noise, balance), mood);
+
+            // The first results alone, as names: none, one, all but one, all
+            // and more than there are.
+            const int limits[] = { 0, 1, int(expected.size()) - 1, int(images), images + 5 };
+            const int limit = std::max(0, limits[round % 5]);
+            QCOMPARE(names(limit,
+                         [&](int n, const ResultNames& each) {
+                             similaritySearch(*currentIndex(), sample, n, each);
+                         }),
+                expected.mid(0, limit));
+            QCOMPARE(names(limit,
+                         [&](int n, const ResultNames& each) {
+                             colorSearch(*currentIndex(), colors, n, each);
+                         }),
+                colorSearchBySql(*currentIndex(), colors).mid(0, limit));
+            QCOMPARE(names(limit,
+                         [&](int n, const ResultNames& each) {
+                             moodSearch(*currentIndex(), temperature, noise, balance, n, each);
+                         }),
+                mood.mid(0, limit));
         }
+        QCOMPARE(names(-1,
+                     [&](int n, const ResultNames& each) {
+                         moodSearch(*currentIndex(), 0, 0, 50, n, each);
+                     }),
+            moodSearchBySql(*currentIndex(), 0, 0, 50));
+    }
+
+    // The paths the names stand for, as the searches give them.
+    SearchResult names(int limit, const std::function<void(int, const ResultNames&)>& search) const
+    {
+        SearchResult paths;
+        const QString prefix = currentIndex()->dataPath() + '/';
+        search(limit, [&](const char* name, std::size_t size) {
+            paths << prefix + QString::fromUtf8(name, qsizetype(size));
+        });
+        return paths;
     }
 
 private Q_SLOTS:
@@ -250,24 +286,46 @@ private Q_SLOTS:
             return out.open(QIODevice::WriteOnly | QIODevice::Truncate)
                 && out.write(bytes) == bytes.size();
         };
-        QByteArray flipped = whole;
-        flipped[flipped.size() - 300] = char(flipped[flipped.size() - 300] ^ 1);
+        const auto flip = [&whole](qsizetype at) {
+            QByteArray bytes = whole;
+            bytes[at] = char(bytes[at] ^ 1);
+            return bytes;
+        };
+        // 40 names of 7 or 8 bytes end the file; the colour weights come
+        // before them.
+        const QByteArray flippedName = flip(whole.size() - 100);
+        const QByteArray flippedWeight = flip(whole.size() - 400 - 2000);
+        const QByteArray flippedHeader = flip(40);
         QByteArray otherVersion = whole;
         otherVersion[16] = char(otherVersion[16] + 1);
-        for (const QByteArray& bad : { whole.left(whole.size() - 1), whole.left(10), flipped,
+        for (const QByteArray& bad : { whole.left(whole.size() - 1), whole.left(10), flippedHeader,
                  otherVersion, whole + "x", QByteArray() }) {
             QVERIFY(rewrite(bad));
             QVERIFY(!index.load(path, token));
             QCOMPARE(index.size(), std::size_t(0));
         }
+        // A damaged array is found when it is first used, and not trusted.
+        for (const QByteArray& bad : { flippedName, flippedWeight }) {
+            QVERIFY(rewrite(bad));
+            QVERIFY(index.load(path, token));
+            QVERIFY(index.verify(FeatureIndex::IdColumn | FeatureIndex::NoiseColumn));
+            QVERIFY(!index.verify(FeatureIndex::AllColumns));
+            QVERIFY(!index.usable());
+            QCOMPARE(index.size(), std::size_t(0));
+        }
 
-        // A process starting on a bad file rebuilds and writes a good one.
-        QVERIFY(rewrite(flipped));
-        QVERIFY(m_index->library().open());
-        compareSearches(40, 4);
-        QVERIFY(index.load(path, token));
+        // A process starting on a damaged file rebuilds and writes a good one,
+        // whichever search first reads the damaged array.
+        for (const QByteArray& bad : { flippedName, flippedWeight }) {
+            QVERIFY(rewrite(bad));
+            QVERIFY(m_index->library().open());
+            compareSearches(40, 4);
+            QVERIFY(index.load(path, token));
+            QVERIFY(index.verify(FeatureIndex::AllColumns));
+        }
         QVERIFY(rewrite(whole));
         QVERIFY(index.load(path, token));
+        QVERIFY(index.verify(FeatureIndex::AllColumns));
     }
 
     // Byte copies are exact duplicates; re-encoded and resized copies are
