@@ -1,11 +1,14 @@
 #include "lumeraxgui.h"
 #include "proxystyle.h"
 #include "shell/config.h"
+#include "shell/startup.h"
 #include "windows/singleinstance.h"
 #include "windows/splash.h"
 #include "windows/startupmessage.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
 #include <QSettings>
@@ -21,12 +24,24 @@ int main(int argc, char** argv)
         QStringLiteral("%1/plugins").arg(QCoreApplication::applicationDirPath()));
     QApplication::setStyle(new ProxyStyle);
 
+    // Pictures named on the command line (as the desktop's "Open with" gives
+    // them) are indexed by whichever instance runs; relative paths are made
+    // absolute here, where they mean something.
     const QStringList arguments = QCoreApplication::arguments();
-    const QString message = startupMessage(arguments);
+    QStringList paths;
+    const QStringList named = commandLinePaths(arguments, QDir::currentPath());
+    for (const QString& path : named) {
+        if (QFileInfo::exists(path))
+            paths << path;
+        else
+            qWarning("lumerax: no such file or directory: %s", qPrintable(path));
+    }
+    const QString message = handOverMessage(startupMessage(arguments), paths);
     SingleInstance instance(QStringLiteral("lumerax"));
     if (instance.sendMessage(message, 5000))
         return 0;
     instance.listen(true);
+    takeOverLegacyStores();
 
     QSettings settings;
     QPointer<Splash> splash;
@@ -50,5 +65,8 @@ int main(int argc, char** argv)
     if (splash)
         splash->close();
     instance.setActivationWindow(window);
+    QObject::connect(&instance, &SingleInstance::messageReceived, window,
+        [](const QString& received) { indexPaths(handedOverPaths(received)); });
+    indexPaths(paths);
     return QApplication::exec();
 }

@@ -7,6 +7,8 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -62,8 +64,39 @@ void BM_ReadCard3000x2000(benchmark::State& state)
         lines = reader.readCard(path).size();
     state.counters["lines"] = double(lines);
     state.counters["templates"] = double(reader.templates().templates().size());
+    state.counters["family sets"] = double(reader.familySets().size());
 }
 BENCHMARK(BM_ReadCard3000x2000)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The anchor on the same photo in the same run: Tesseract 5 as a user
+// would call it on a card (English and German, automatic page layout).
+// Its time includes starting the process and loading its models, as ours
+// includes loading the templates only once per reader: compare per card.
+void BM_TesseractCard3000x2000(benchmark::State& state)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
+    if (program.isEmpty()) {
+        state.SkipWithError("tesseract is not installed (scripts/install-deps.sh --dev)");
+        return;
+    }
+    const QString path = cardPhoto();
+    qsizetype lines = 0;
+    for (auto _ : state) {
+        QProcess process;
+        process.start(program,
+            { path, QStringLiteral("-"), QStringLiteral("-l"), QStringLiteral("eng+deu"),
+                QStringLiteral("--psm"), QStringLiteral("3") });
+        if (!process.waitForFinished(120000)) {
+            state.SkipWithError("tesseract did not finish");
+            return;
+        }
+        lines = QString::fromUtf8(process.readAllStandardOutput())
+                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                    .size();
+    }
+    state.counters["lines"] = double(lines);
+}
+BENCHMARK(BM_TesseractCard3000x2000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 void BM_LoadCardJpeg3000x2000(benchmark::State& state)
 {

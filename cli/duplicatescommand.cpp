@@ -43,7 +43,9 @@ int runDuplicates(const QStringList& arguments)
     QStringList folders;
     for (const QString& folder : command.parser.positionalArguments()) {
         if (!QFileInfo(folder).isDir())
-            return fail(QStringLiteral("%1 is not a folder").arg(folder));
+            return fail(QFileInfo::exists(folder)
+                    ? QStringLiteral("%1 is not a folder").arg(folder)
+                    : QStringLiteral("no such folder: %1").arg(folder));
         folders << QFileInfo(folder).absoluteFilePath();
     }
     Library* library = nullptr;

@@ -63,8 +63,14 @@ public:
     {
         const QFileInfo info(path);
         if (info.isDir()) {
+            const QByteArray folder = QFile::encodeName(info.absoluteFilePath());
+            // A folder named on the command line is always reported.
+            if (::access(folder.constData(), R_OK | X_OK) != 0) {
+                missing.append({ path, reasonText(errno) });
+                return;
+            }
             QStringList found;
-            addFolder(QFile::encodeName(info.absoluteFilePath()), found);
+            addFolder(folder, found);
             found.sort();
             files << found;
         } else if (info.isFile()) {

@@ -55,6 +55,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     setApplicationIdentity();
+    takeOverLegacyStores();
 
     QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i) {

@@ -17,13 +17,21 @@ packages=(
   mariadb-server
   # the tests that read rendered text draw it in DejaVu
   fonts-dejavu-core
+  # the install test validates the menu entry and the AppStream metadata
+  # and reads the manual page with groff
+  desktop-file-utils appstream groff-base
 )
 
 case "${1:-}" in
   --dev)
     # tools for looking at the GUI by hand and for inspecting an index
     packages+=(xvfb xdotool imagemagick sqlite3 clang libfuzzer-14-dev libclang-rt-14-dev)
-    # re-rendering the artwork (scripts/render-artwork.sh)
+    # djpeg and GNU time, the anchor and the clock of bench/index-vs-djpeg.sh
+    packages+=(libjpeg-turbo-progs time)
+    # building the Debian package (cpack -G DEB finds its dependencies with
+    # dpkg-shlibdeps)
+    packages+=(dpkg-dev)
+    # re-rendering the artwork (scripts/render-artwork.sh, render-app-icons.sh)
     packages+=(librsvg2-bin fonts-dotgothic16)
     # the face evaluation kit and benchmarks (tools/faceeval, bench): OpenCV's
     # Haar cascade as the anchor and the free photographs the scenes are

@@ -36,3 +36,6 @@ done
 for name in facerecognition numberplate ocr; do
     render "art/pages/$name.svg" "images/$name.png"
 done
+
+# The application icon in the icon theme's sizes.
+../scripts/render-app-icons.sh

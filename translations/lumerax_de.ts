@@ -86,6 +86,29 @@
     </message>
 </context>
 <context>
+    <name>veldra::FirstStartPanel</name>
+    <message>
+        <source>Your index is empty</source>
+        <translation>Ihr Index ist leer</translation>
+    </message>
+    <message>
+        <source>Add pictures from your disk: each one gets a thumbnail and its colours and mood measured, so you can browse them folder by folder and find them by similarity, colour and mood.</source>
+        <translation>Fügen Sie Bilder von Ihrer Festplatte hinzu: Jedes bekommt ein Vorschaubild, seine Farben und seine Stimmung werden gemessen. So blättern Sie Ordner für Ordner und finden Bilder nach Ähnlichkeit, Farbe und Stimmung.</translation>
+    </message>
+    <message>
+        <source>Add images</source>
+        <translation>Bilder hinzufügen</translation>
+    </message>
+    <message>
+        <source>Or take a tour: the sample pictures that come with Lumerax (people, cars and business cards) are copied and indexed, so every page can be tried at once.</source>
+        <translation>Oder machen Sie einen Rundgang: Die Beispielbilder von Lumerax (Personen, Autos und Visitenkarten) werden kopiert und indiziert, so lässt sich jede Seite sofort ausprobieren.</translation>
+    </message>
+    <message>
+        <source>Take the Tour</source>
+        <translation>Rundgang starten</translation>
+    </message>
+</context>
+<context>
     <name>veldra::IndexPage</name>
     <message>
         <source>Index</source>
@@ -196,6 +219,10 @@
     <message>
         <source>Open Images - %1</source>
         <translation>Bilder öffnen - %1</translation>
+    </message>
+    <message>
+        <source>The sample pictures could not be copied to %1.</source>
+        <translation>Die Beispielbilder konnten nicht nach %1 kopiert werden.</translation>
     </message>
     <message>
         <source>Remove from Index</source>

@@ -47,6 +47,17 @@ struct FeatureKernels
     void (*hues)(const QRgb* pixels, int count, int32_t* hues);
 };
 
+// QColor's hue in whole degrees of every colour (-1 for greys) depends only on
+// which channel is largest (sector 0 red, 1 green before blue, 2 blue), the
+// difference of the other two (green - blue, blue - red or red - green) and
+// the spread max - min: a test checks every colour. The table holds it at
+// hueTableIndex, with two bytes of padding at its end.
+constexpr int hueTableIndex(int sector, int numerator, int spread)
+{
+    return ((sector * 511 + numerator + 255) << 8) + spread;
+}
+const int16_t* hueTable();
+
 // The kernels of the level in use (simdLevel()).
 const FeatureKernels& featureKernels();
 

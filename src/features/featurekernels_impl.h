@@ -28,6 +28,11 @@ template <int M> inline typename V<M>::I vmax(typename V<M>::I a, typename V<M>:
     return a > b ? a : b;
 }
 
+template <int M> inline typename V<M>::I vmin(typename V<M>::I a, typename V<M>::I b)
+{
+    return a < b ? a : b;
+}
+
 template <int M> inline typename V<M>::I vabs(typename V<M>::I a)
 {
     return a < 0 ? -a : a;
@@ -178,6 +183,41 @@ inline void gradientRow(const int32_t* s0, const int32_t* s1, const int32_t* s2,
     sweep(2, w - 1, [&]<int M>(int x) { gradients.template operator()<M>(x, false); });
 }
 
+// One step of suppressRow at x, for lanes of which at least one is strong.
+template <int M>
+inline void suppressStep(const int32_t* above, int32_t* m, const int32_t* buckets,
+    const int32_t* below, int x, typename V<M>::I value, typename V<M>::I strong)
+{
+    typedef typename V<M>::I I;
+    const I bucket = load<M>(buckets + x);
+    // The left neighbour is read before this step's stores; within the
+    // step it may not be suppressed yet, which is put right below.
+    const I left = load<M>(m + x - 1);
+    const I right = load<M>(m + x + 1);
+    const I horizontal = bucket == 2;
+    const I rising = bucket == 1;
+    const I falling = bucket == 3;
+    const I first = horizontal ? left
+        : rising               ? load<M>(above + x - 1)
+        : falling              ? load<M>(above + x + 1)
+                               : load<M>(above + x);
+    const I second = horizontal ? right
+        : rising                ? load<M>(below + x + 1)
+        : falling               ? load<M>(below + x - 1)
+                                : load<M>(below + x);
+    const I kept = strong & (first <= value) & (second <= value);
+    // A mask, not a select: GCC 12 miscompiles the select of one-lane
+    // vectors in this function.
+    store<M>(m + x, kept & value);
+    // A horizontal pixel lost to a larger left neighbour stays only if
+    // that neighbour was itself suppressed: decided in order.
+    const I recheck = horizontal & strong & (left > value) & (right <= value);
+    if (anyLane<M>(recheck))
+        for (int i = 0; i < M; ++i)
+            if (recheck[i])
+                m[x + i] = m[x + i - 1] > value[i] ? 0 : value[i];
+}
+
 inline void suppressRow(
     const int32_t* above, int32_t* m, const int32_t* buckets, const int32_t* below, int w, int low)
 {
@@ -185,31 +225,11 @@ inline void suppressRow(
         typedef typename V<M>::I I;
         const I value = load<M>(m + x);
         const I strong = value >= low;
-        const I bucket = load<M>(buckets + x);
-        // The left neighbour is read before this step's stores; within the
-        // step it may not be suppressed yet, which is put right below.
-        const I left = load<M>(m + x - 1);
-        const I right = load<M>(m + x + 1);
-        const I horizontal = bucket == 2;
-        const I rising = bucket == 1;
-        const I falling = bucket == 3;
-        const I first = horizontal ? left
-            : rising               ? load<M>(above + x - 1)
-            : falling              ? load<M>(above + x + 1)
-                                   : load<M>(above + x);
-        const I second = horizontal ? right
-            : rising                ? load<M>(below + x + 1)
-            : falling               ? load<M>(below + x - 1)
-                                    : load<M>(below + x);
-        const I kept = strong & (first <= value) & (second <= value);
-        store<M>(m + x, kept ? value : I {});
-        // A horizontal pixel lost to a larger left neighbour stays only if
-        // that neighbour was itself suppressed: decided in order.
-        const I recheck = horizontal & strong & (left > value) & (right <= value);
-        if (anyLane<M>(recheck))
-            for (int i = 0; i < M; ++i)
-                if (recheck[i])
-                    m[x + i] = m[x + i - 1] > value[i] ? 0 : value[i];
+        // Most of a photograph is flat: nothing there to compare.
+        if (anyLane<M>(strong))
+            suppressStep<M>(above, m, buckets, below, x, value, strong);
+        else
+            store<M>(m + x, I {});
     });
 }
 
@@ -255,46 +275,39 @@ inline int countRow(const int32_t* a, const int32_t* b, const int32_t* c, int w,
     return count + lanesSum<Lanes>(counts);
 }
 
-template <int M> inline typename V<M>::F channelFloat(typename V<M>::I c)
+// The hue of each of M table indices (hueTableIndex).
+template <int M> inline typename V<M>::I lookUpHues(typename V<M>::I index)
 {
-    return __builtin_convertvector(
-        __builtin_convertvector(c, typename V<M>::D) * (1.0 / 255.0), typename V<M>::F);
+    const int16_t* table = hueTable();
+    typename V<M>::I hues;
+    if constexpr (M == 8) {
+        // Four bytes from each entry's start; the table is padded for the last.
+        __m256i i;
+        std::memcpy(&i, &index, sizeof i);
+        const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), i, 2);
+        std::memcpy(&hues, &words, sizeof hues);
+        return (hues << 16) >> 16;
+    }
+    for (int k = 0; k < M; ++k)
+        hues[k] = table[index[k]];
+    return hues;
 }
 
-// QColor's HSV hue in whole degrees (-1 for greys) of M pixels, through the
-// same single-precision steps as its conversion.
+// QColor's HSV hue in whole degrees (-1 for greys) of M pixels, looked up by
+// sector, numerator and spread (hueTableIndex).
 template <int M>
 inline typename V<M>::I hueDegrees(
     typename V<M>::I red, typename V<M>::I green, typename V<M>::I blue, typename V<M>::I& grey)
 {
-    typedef typename V<M>::F F;
     typedef typename V<M>::I I;
-    // c * 0x101 / 65535 as QColor widens 8-bit channels, that is c / 255
-    // rounded to single precision; multiplied in double precision and then
-    // rounded, it comes out the same for every c (a test checks all of them).
-    const F r = channelFloat<M>(red);
-    const F g = channelFloat<M>(green);
-    const F b = channelFloat<M>(blue);
-    const F maxRG = r > g ? r : g;
-    const F max = maxRG > b ? maxRG : b;
-    const F minRG = r < g ? r : g;
-    const F min = minRG < b ? minRG : b;
-    const F delta = max - min;
-    const I redMax = r == max;
-    const I greenMax = ~redMax & (g == max);
-    const F numerator = redMax ? g - b : greenMax ? b - r : r - g;
-    const F quotient = numerator / delta;
-    // Adding 0 to the red sector's quotient changes nothing that counts.
-    const F offset = redMax ? F {} : greenMax ? F {} + 2.0f : F {} + 4.0f;
-    F hue = (offset + quotient) * 60.0f;
-    hue = hue < 0.0f ? hue + 360.0f : hue;
-    const F scaled = hue * 100.0f + 0.5f;
-    grey = delta == 0.0f;
-    // Greys divided 0 by 0; their lanes are set aside before any arithmetic.
-    const I hundredths = grey ? I {} : __builtin_convertvector(scaled, I);
-    // At most 36000: the multiply and shift divide by 100 exactly.
-    const I degrees = (hundredths * 5243) >> 19;
-    return grey ? I {} - 1 : degrees;
+    const I max = vmax<M>(vmax<M>(red, green), blue);
+    const I min = vmin<M>(vmin<M>(red, green), blue);
+    const I redMax = red == max;
+    const I greenMax = ~redMax & (green == max);
+    const I numerator = redMax ? green - blue : greenMax ? blue - red : red - green;
+    const I sector = redMax ? I {} : greenMax ? I {} + 1 : I {} + 2;
+    grey = max == min;
+    return lookUpHues<M>(((sector * 511 + numerator + 255) << 8) + (max - min));
 }
 
 inline void hues(const QRgb* pixels, int count, int32_t* out)
@@ -325,9 +338,13 @@ inline int64_t colourRow(const QRgb* pixels, int w, int32_t* keys)
             ((red * 191) >> 13) * 100 + ((green * 191) >> 13) * 10 + ((blue * 191) >> 13));
         I grey;
         const I h = hueDegrees<M>(red, green, blue, grey);
-        const I warm = h >= 315 ? h - 315 : h <= 45 ? 45 - h : I {};
-        const I cool = ((h >= 135) & (h <= 225)) ? (h < 180 ? 135 - h : h - 225) : I {};
-        const I term = grey ? I {} - 10 : warm + cool;
+        // Warm: 45 less the distance to hue 0, cool: that to hue 180, less 45;
+        // each nothing beyond 45 degrees.
+        const I zero = I {};
+        const I toRed = vmin<M>(h, 360 - h);
+        const I warm = vmax<M>(zero, 45 - toRed);
+        const I cool = vmin<M>(zero, vabs<M>(h - 180) - 45);
+        const I term = grey ? zero - 10 : warm + cool;
         if constexpr (M == Lanes)
             sums += term;
         else

@@ -78,9 +78,10 @@ void FolderModel::updateCounts(
 QVariant FolderModel::data(const QModelIndex& index, int role) const
 {
     if (role == Qt::DisplayRole && index.isValid()) {
+        // One substitution: a "%1" in a folder's name stays as it is.
         return QStringLiteral("%1 ( %2 )")
-            .arg(QStandardItemModel::data(index, Qt::DisplayRole).toString())
-            .arg(QStandardItemModel::data(index, CountRole).toInt());
+            .arg(QStandardItemModel::data(index, Qt::DisplayRole).toString(),
+                QString::number(QStandardItemModel::data(index, CountRole).toInt()));
     }
     return QStandardItemModel::data(index, role);
 }

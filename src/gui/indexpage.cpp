@@ -3,11 +3,13 @@
 #include "browser/thumbnailmodel.h"
 #include "browser/thumbnailview.h"
 #include "browser/thumbnailwidget.h"
+#include "pages/firststartpanel.h"
 #include "shell/lumerax.h"
 #include "stylesheets.h"
 #include "widgetbar.h"
 
 #include <QFileInfo>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace veldra {
@@ -26,8 +28,12 @@ IndexPage::IndexPage(QWidget* parent)
     m_indexBar->setText(tr("Index"));
     m_thumbnailView = new ThumbnailWidget(this);
     m_thumbnailView->setObjectName(QStringLiteral("m_thumbnailView"));
+    m_firstStart = new FirstStartPanel(this);
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(m_thumbnailView);
+    m_stack->addWidget(m_firstStart);
     layout->addWidget(m_indexBar);
-    layout->addWidget(m_thumbnailView, 1);
+    layout->addWidget(m_stack, 1);
 
     m_model = new ThumbnailModel(this);
     m_model->setThumbnails(Lumerax::instance()->listAll());
@@ -38,6 +44,22 @@ IndexPage::IndexPage(QWidget* parent)
     connect(m_thumbnailView, &ThumbnailWidget::recognizeFaces, this, &IndexPage::recognizeFaces);
     connect(m_thumbnailView, &ThumbnailWidget::findSimilar, this, &IndexPage::findSimilarImages);
     connect(m_model, &ThumbnailModel::moveItems, this, &IndexPage::forwardMove);
+
+    connect(
+        m_firstStart, &FirstStartPanel::addImagesRequested, this, &IndexPage::addImagesRequested);
+    connect(m_firstStart, &FirstStartPanel::tourRequested, this, &IndexPage::tourRequested);
+    // However the grid is filled (all at once or as pictures arrive), the
+    // hint goes with the first picture and comes back with the last one gone.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &IndexPage::showFirstStartWhenEmpty);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &IndexPage::showFirstStartWhenEmpty);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &IndexPage::showFirstStartWhenEmpty);
+    showFirstStartWhenEmpty();
+}
+
+void IndexPage::showFirstStartWhenEmpty()
+{
+    m_stack->setCurrentWidget(
+        m_model->rowCount() == 0 ? static_cast<QWidget*>(m_firstStart) : m_thumbnailView);
 }
 
 void IndexPage::forwardMove(const QString& destination, int row, const QStringList& thumbnails)

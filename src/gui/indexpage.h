@@ -5,8 +5,11 @@
 #include <QModelIndex>
 #include <QStringList>
 
+class QStackedWidget;
+
 namespace veldra {
 
+class FirstStartPanel;
 class ThumbnailModel;
 class ThumbnailWidget;
 class WidgetBar;
@@ -29,6 +32,8 @@ public:
 
     ThumbnailWidget* thumbnailWidget() const { return m_thumbnailView; }
     ThumbnailModel* model() const { return m_model; }
+    // Shown in place of the grid while the index is empty.
+    FirstStartPanel* firstStartPanel() const { return m_firstStart; }
 
 Q_SIGNALS:
     void clicked(const QModelIndex& index);
@@ -36,13 +41,18 @@ Q_SIGNALS:
     void findSimilarImages(const QString& source);
     void moveItems(const QString& sourceFolder, const QString& destination, int index,
         const QStringList& thumbnails);
+    void addImagesRequested();
+    void tourRequested();
 
 private:
+    void showFirstStartWhenEmpty();
     void forwardMove(const QString& destination, int row, const QStringList& thumbnails);
 
     WidgetBar* m_indexBar = nullptr;
     ThumbnailWidget* m_thumbnailView = nullptr;
     ThumbnailModel* m_model = nullptr;
+    FirstStartPanel* m_firstStart = nullptr;
+    QStackedWidget* m_stack = nullptr;
 };
 
 } // namespace veldra

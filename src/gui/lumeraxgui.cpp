@@ -1,11 +1,13 @@
 #include "lumeraxgui.h"
 
+#include "base/datafiles.h"
 #include "browser/thumbnailview.h"
 #include "browser/thumbnailwidget.h"
 #include "colorsearchpage.h"
 #include "designslider.h"
 #include "duplicatespage.h"
 #include "guiresources.h"
+#include "indexcheckdialog.h"
 #include "indexpage.h"
 #include "library/library.h"
 #include "moodsearchpage.h"
@@ -219,6 +221,8 @@ LumeraxGUI::LumeraxGUI(QWidget* parent)
 void LumeraxGUI::connectBars()
 {
     connect(ui->m_topBar->addButton(), &QToolButton::clicked, this, &LumeraxGUI::addToIndex);
+    connect(ui->m_indexPage, &IndexPage::addImagesRequested, this, &LumeraxGUI::addToIndex);
+    connect(ui->m_indexPage, &IndexPage::tourRequested, this, &LumeraxGUI::takeTour);
     ToolBar* toolBar = ui->m_toolBar;
     connect(toolBar->homeButton(), &QToolButton::clicked, this, &LumeraxGUI::showIndex);
     connect(
@@ -241,6 +245,7 @@ void LumeraxGUI::connectBars()
     const auto showDuplicates = [this] { showPage(ui->m_duplicatesPage); };
     connect(tabs->duplicatesButton(), &QToolButton::clicked, this, showDuplicates);
     connect(toolBar->duplicatesButton(), &QToolButton::clicked, this, showDuplicates);
+    connect(tabs->checkIndexButton(), &QToolButton::clicked, this, &LumeraxGUI::showIndexCheck);
 }
 
 void LumeraxGUI::connectWindowPages()
@@ -562,6 +567,14 @@ void LumeraxGUI::indexFinished()
     reloadIndex();
 }
 
+void LumeraxGUI::showIndexCheck()
+{
+    auto* dialog = new IndexCheckDialog(Lumerax::instance()->library(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &IndexCheckDialog::indexChanged, this, &LumeraxGUI::reloadIndex);
+    dialog->open();
+}
+
 void LumeraxGUI::reloadIndex()
 {
     const QMap<QString, QStringList> all = Lumerax::instance()->listAll();
@@ -618,12 +631,11 @@ void LumeraxGUI::addToIndex()
     Config* config = Config::instance();
     const QString group = QLatin1String(settingsGroup);
     const QString applicationDir = QCoreApplication::applicationDirPath();
-    const QString startFolder = config
-                                    ->value(group, QStringLiteral("IndexPath"),
-                                        applicationDir + QStringLiteral("/Images"))
-                                    .toString();
+    const QString samples = bundledDataPath(QStringLiteral("Images"));
+    const QString startFolder
+        = config->value(group, QStringLiteral("IndexPath"), samples).toString();
     const QStringList files = QFileDialog::getOpenFileNames(this,
-        tr("Open Images - %1").arg(QCoreApplication::organizationName()), startFolder,
+        tr("Open Images - %1").arg(QString::fromLatin1(companyName)), startFolder,
         imageFileFilter(QImageReader::supportedImageFormats()));
     if (files.isEmpty())
         return;
@@ -631,6 +643,18 @@ void LumeraxGUI::addToIndex()
     if (!folder.startsWith(applicationDir, Qt::CaseInsensitive))
         config->setValue(group, QStringLiteral("IndexPath"), folder);
     Lumerax::instance()->analyze(files);
+}
+
+void LumeraxGUI::takeTour()
+{
+    // Copied, not indexed in place: pictures can be moved between folders,
+    // and the installed ones must stay as they are.
+    const QString copy = samplePicturesCopyPath(Lumerax::instance()->library().dataPath());
+    if (!copySamplePictures(bundledDataPath(QStringLiteral("Images")), copy)) {
+        ui->statusbar->showMessage(tr("The sample pictures could not be copied to %1.").arg(copy));
+        return;
+    }
+    indexPaths({ copy });
 }
 
 void LumeraxGUI::removeFromIndex(const QStringList& thumbnails)

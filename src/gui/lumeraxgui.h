@@ -51,7 +51,10 @@ private Q_SLOTS:
     void tabChanged();
     void showSetup();
     void showAbout();
+    void showIndexCheck();
     void addToIndex();
+    // Copies the sample pictures beside the data directory and indexes them.
+    void takeTour();
     // Asks before taking the pictures out of the index; the files stay.
     void removeFromIndex(const QStringList& thumbnails);
     void connectSlider();

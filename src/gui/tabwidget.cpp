@@ -35,6 +35,7 @@ public:
     QToolButton* m_moodSearchBtn = nullptr;
     QToolButton* m_faceSearchBtn = nullptr;
     QToolButton* m_duplicatesBtn = nullptr;
+    QToolButton* m_checkIndexBtn = nullptr;
     QWidget* m_pageProjects = nullptr;
     QButtonGroup* group = nullptr;
     FolderModel* model = nullptr;
@@ -72,7 +73,8 @@ QToolButton* optionButton(QWidget* parent, const char* name, const QString& icon
 QString optionPageSheet(const QColor& color)
 {
     return QLatin1String(transparentFrameSheet)
-        + QStringLiteral("#m_colorSearchBtn, #m_faceSearchBtn, #m_moodSearchBtn, #m_duplicatesBtn "
+        + QStringLiteral("#m_colorSearchBtn, #m_faceSearchBtn, #m_moodSearchBtn, #m_checkIndexBtn, "
+                         "#m_duplicatesBtn "
                          "{  border: 0px "
                          "solid transparent;  background-color: transparent;}QToolButton { color: "
                          "rgb(%1, %2, %3); }")
@@ -154,6 +156,9 @@ void TabWidgetPrivate::setupUi(TabWidget* q)
         optionLayout->addWidget(new Line(m_pageOption));
     }
     optionLayout->addStretch(1);
+    m_checkIndexBtn
+        = optionButton(m_pageOption, "m_checkIndexBtn", QStringLiteral(":/icons/settings.png"));
+    optionLayout->addWidget(m_checkIndexBtn);
     m_tabStackedWidget->addWidget(m_pageOption);
 
     // Room for projects, which nothing offers yet.
@@ -204,6 +209,7 @@ TabWidget::TabWidget(QWidget* parent)
     d->m_moodSearchBtn->setText(tr("Mood search"));
     d->m_faceSearchBtn->setText(tr("Face search"));
     d->m_duplicatesBtn->setText(tr("Duplicates"));
+    d->m_checkIndexBtn->setText(tr("Check index..."));
     d->descriptions
         = QStringList { tr("Indexed folders"), tr("Search through results again"), tr("Projects") };
 
@@ -288,6 +294,11 @@ QToolButton* TabWidget::duplicatesButton() const
 QToolButton* TabWidget::moodSearchButton() const
 {
     return d->m_moodSearchBtn;
+}
+
+QToolButton* TabWidget::checkIndexButton() const
+{
+    return d->m_checkIndexBtn;
 }
 
 QToolButton* TabWidget::faceSearchButton() const

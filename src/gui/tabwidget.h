@@ -46,6 +46,7 @@ public:
     QToolButton* moodSearchButton() const;
     QToolButton* faceSearchButton() const;
     QToolButton* duplicatesButton() const;
+    QToolButton* checkIndexButton() const;
     QTreeView* folderView() const;
     FolderModel* folderModel() const;
     QLabel* descriptionLabel() const;

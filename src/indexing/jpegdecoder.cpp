@@ -1,10 +1,14 @@
 #include "jpegdecoder.h"
 
+#include <QColorSpace>
+#include <QList>
+
 #include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -94,8 +98,58 @@ bool decodeInto(Decompressor& d, const std::vector<JSAMPROW>& rows)
     return true;
 }
 
+// The ICC profile of the APP2 "ICC_PROFILE" chunks, in order, as Qt joins
+// them; false for chunks out of sequence or too short to hold a profile,
+// which are left to Qt.
+bool joinIccProfile(jpeg_decompress_struct& info, QByteArray& profile)
+{
+    static constexpr char signature[] = "ICC_PROFILE"; // with its zero byte: 12
+    constexpr unsigned header = 14; // signature, sequence number, chunk count
+    int expected = 1;
+    int count = 0;
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
+        if (marker->marker != JPEG_APP0 + 2 || marker->data_length < sizeof signature
+            || std::memcmp(marker->data, signature, sizeof signature) != 0)
+            continue;
+        if (marker->data_length <= 128 + 4 + header || marker->data[12] != expected
+            || (count != 0 && marker->data[13] != count))
+            return false;
+        count = marker->data[13];
+        ++expected;
+        profile.append(reinterpret_cast<const char*>(marker->data) + header,
+            qsizetype(marker->data_length - header));
+    }
+    return profile.isEmpty() || expected - 1 == count;
+}
+
+// Each comment as the image text Qt makes of it: "Key: value" under its key
+// when no space comes before the ": ", otherwise the whole as "Description".
+QList<std::pair<QString, QString>> commentTexts(const jpeg_decompress_struct& info)
+{
+    QList<std::pair<QString, QString>> texts;
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
+        if (marker->marker != JPEG_COM)
+            continue;
+        const QString text = QString::fromUtf8(
+            reinterpret_cast<const char*>(marker->data), qsizetype(marker->data_length));
+        const qsizetype colon = text.indexOf(QLatin1String(": "));
+        if (colon < 0 || text.indexOf(QLatin1Char(' ')) < colon)
+            texts.append({ QStringLiteral("Description"), text });
+        else
+            texts.append({ text.left(colon), text.mid(colon + 2) });
+    }
+    return texts;
+}
+
+// What the header holds besides the pixels; gone from libjpeg once decoded.
+struct Metadata
+{
+    QByteArray iccProfile;
+    QList<std::pair<QString, QString>> texts;
+};
+
 // Reads the header and chooses the output; false when Qt must decode.
-bool readHeader(Decompressor& d, QByteArrayView data)
+bool readHeader(Decompressor& d, QByteArrayView data, Metadata& metadata)
 {
     if (setjmp(d.errors.jump))
         return false;
@@ -103,20 +157,15 @@ bool readHeader(Decompressor& d, QByteArrayView data)
     d.created = true;
     jpeg_mem_src(&d.info, reinterpret_cast<const unsigned char*>(data.data()),
         static_cast<unsigned long>(data.size()));
-    // Comments become image texts and ICC profiles colour spaces in Qt's
-    // decode: such pictures are left to it.
-    // Only their start is kept: enough to know them.
-    jpeg_save_markers(&d.info, JPEG_COM, 16);
-    jpeg_save_markers(&d.info, JPEG_APP0 + 2, 16);
+    // Comments become image texts and ICC profiles the colour space, as in
+    // Qt's decode, which leaves the pixels as they are.
+    jpeg_save_markers(&d.info, JPEG_COM, 0xFFFF);
+    jpeg_save_markers(&d.info, JPEG_APP0 + 2, 0xFFFF);
     if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK)
         return false;
-    for (jpeg_saved_marker_ptr marker = d.info.marker_list; marker; marker = marker->next) {
-        if (marker->marker == JPEG_COM)
-            return false;
-        if (marker->marker == JPEG_APP0 + 2 && marker->data_length >= 12
-            && std::memcmp(marker->data, "ICC_PROFILE", 12) == 0)
-            return false;
-    }
+    if (!joinIccProfile(d.info, metadata.iccProfile))
+        return false;
+    metadata.texts = commentTexts(d.info);
     switch (d.info.jpeg_color_space) {
     case JCS_GRAYSCALE:
         d.info.out_color_space = JCS_GRAYSCALE;
@@ -143,7 +192,8 @@ QImage decodeJpeg(QByteArrayView data, qint64 maxBytes)
     d.info.err = jpeg_std_error(&d.errors.base);
     d.errors.base.error_exit = jumpOnError;
     d.errors.base.output_message = ignoreMessage;
-    if (!readHeader(d, data))
+    Metadata metadata;
+    if (!readHeader(d, data, metadata))
         return QImage();
 
     const int w = int(d.info.output_width);
@@ -172,6 +222,11 @@ QImage decodeJpeg(QByteArrayView data, qint64 maxBytes)
         image.setDotsPerMeterX(int(100. * d.info.X_density));
         image.setDotsPerMeterY(int(100. * d.info.Y_density));
     }
+    if (!metadata.iccProfile.isEmpty())
+        image.setColorSpace(QColorSpace::fromIccProfile(metadata.iccProfile));
+    // A later comment replaces an earlier one of the same key.
+    for (const auto& [key, value] : std::as_const(metadata.texts))
+        image.setText(key, value);
     return image;
 }
 

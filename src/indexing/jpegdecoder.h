@@ -11,9 +11,10 @@ namespace veldra {
 // thread reuses once the previous picture it decoded has been let go, so a
 // run of large photographs does not map and clear fresh memory every time.
 //
-// Null for anything it leaves to Qt: not a JPEG, CMYK and YCCK, comments
-// (which Qt turns into image texts), pictures above maxBytes of pixels, and
-// every error libjpeg reports.
+// An ICC profile becomes the image's colour space and comments its texts, as
+// in Qt's decode; the pixels stay as decoded. Null for anything it leaves to
+// Qt: not a JPEG, CMYK and YCCK, ICC chunks out of sequence, pictures above
+// maxBytes of pixels, and every error libjpeg reports.
 QImage decodeJpeg(QByteArrayView data, qint64 maxBytes);
 
 } // namespace veldra

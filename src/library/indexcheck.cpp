@@ -114,7 +114,7 @@ void repairIntegrity(QSqlDatabase& db)
 // running indexers) may ever be taken for one.
 bool isThumbnailName(const QString& name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{32,64}\\.[a-z0-9]{2,5}$"));
+    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{32,64}\\.[A-Za-z0-9]{2,5}$"));
     return pattern.match(name).hasMatch();
 }
 

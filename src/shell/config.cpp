@@ -1,5 +1,7 @@
 #include "config.h"
 
+#include "base/datafiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +16,43 @@ void setApplicationIdentity()
     QCoreApplication::setApplicationVersion(QString::fromLatin1(applicationVersion));
     QCoreApplication::setOrganizationName(QString::fromLatin1(organizationName));
     QCoreApplication::setOrganizationDomain(QString::fromLatin1(organizationDomain));
+}
+
+bool takeOverSettings(const QSettings& from, QSettings& to)
+{
+    if (!to.allKeys().isEmpty())
+        return false;
+    const QStringList keys = from.allKeys();
+    for (const QString& key : keys)
+        to.setValue(key, from.value(key));
+    to.sync();
+    return !keys.isEmpty();
+}
+
+static QString userDataLocation()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+}
+
+void takeOverLegacyStores()
+{
+    const QString application = QCoreApplication::applicationName();
+    const QSettings legacy(QString::fromLatin1(legacyOrganizationName), application);
+    QSettings current;
+    takeOverSettings(legacy, current);
+
+    // The per-user data directory moves along with its index and thumbnails
+    // unless the new place is in use already. A rename within one file system
+    // either happens whole or not at all, so nothing is lost either way.
+    const QString newData = userDataLocation();
+    // Cleaned before use: the new organisation's folder need not exist yet.
+    const QString oldData
+        = QDir::cleanPath(QFileInfo(newData).absolutePath() + QLatin1String("/../")
+            + QString::fromLatin1(legacyOrganizationName) + QLatin1Char('/') + application);
+    if (!QFileInfo::exists(newData) && QFileInfo(oldData).isDir()) {
+        QDir().mkpath(QFileInfo(newData).absolutePath());
+        QDir().rename(oldData, newData);
+    }
 }
 
 Config* Config::instance()
@@ -50,14 +89,48 @@ QString Config::chooseDataPath(
     return QDir::tempPath();
 }
 
+QString Config::chooseSettingsFile(
+    const QString& dataPath, const QString& userDataDir, const QString& userConfigDir)
+{
+    const QString besideData = dataPath + QLatin1String("/config.ini");
+    const bool userData
+        = !userDataDir.isEmpty() && QDir(dataPath) == QDir(userDataDir + QLatin1String("/thumbs"));
+    if (!userData || userConfigDir.isEmpty() || QFileInfo::exists(besideData))
+        return besideData;
+    QDir().mkpath(userConfigDir);
+    return userConfigDir + QLatin1String("/config.ini");
+}
+
+void Config::choosePaths() const
+{
+    if (!m_dataPath.isEmpty())
+        return;
+    const QString userData = userDataLocation();
+    // An installed program (its data under share/, not beside it) keeps no
+    // data beside itself, even where it could (run as root), unless an
+    // earlier version did so already.
+    QString applicationDir = QCoreApplication::applicationDirPath();
+    const bool installed = bundledDataPath(QStringLiteral("bpv"), applicationDir)
+        != QDir::cleanPath(applicationDir + QLatin1String("/bpv"));
+    if (installed && !QFileInfo(applicationDir + QLatin1String("/thumbs")).isDir())
+        applicationDir.clear();
+    m_dataPath = chooseDataPath(qEnvironmentVariable("LUMERAX_DATA_DIR"), applicationDir, userData);
+    m_settingsFile = chooseSettingsFile(
+        m_dataPath, userData, QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+}
+
 QString Config::dataPath() const
 {
     QMutexLocker locker(&m_mutex);
-    if (m_dataPath.isEmpty())
-        m_dataPath = chooseDataPath(qEnvironmentVariable("LUMERAX_DATA_DIR"),
-            QCoreApplication::applicationDirPath(),
-            QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    choosePaths();
     return m_dataPath;
+}
+
+QString Config::settingsFile() const
+{
+    QMutexLocker locker(&m_mutex);
+    choosePaths();
+    return m_settingsFile;
 }
 
 void Config::setDataPath(const QString& path)
@@ -65,11 +138,12 @@ void Config::setDataPath(const QString& path)
     const QString chosen = chooseDataPath(path, QString(), QString());
     QMutexLocker locker(&m_mutex);
     m_dataPath = chosen;
+    m_settingsFile = chosen + QLatin1String("/config.ini");
 }
 
 LibrarySettings Config::librarySettings() const
 {
-    QSettings settings(dataPath() + QLatin1String("/config.ini"), QSettings::IniFormat);
+    QSettings settings(settingsFile(), QSettings::IniFormat);
     LibrarySettings library;
     library.dataPath = dataPath();
     settings.beginGroup(QLatin1String(settingsGroup));
@@ -93,7 +167,7 @@ LibrarySettings Config::librarySettings() const
 
 QVariant Config::value(const QString& group, const QString& key, const QVariant& defaultValue) const
 {
-    QSettings settings(dataPath() + QLatin1String("/config.ini"), QSettings::IniFormat);
+    QSettings settings(settingsFile(), QSettings::IniFormat);
     settings.beginGroup(group);
     const QVariant result = settings.value(key, defaultValue);
     settings.endGroup();
@@ -102,7 +176,7 @@ QVariant Config::value(const QString& group, const QString& key, const QVariant&
 
 void Config::setValue(const QString& group, const QString& key, const QVariant& value) const
 {
-    QSettings settings(dataPath() + QLatin1String("/config.ini"), QSettings::IniFormat);
+    QSettings settings(settingsFile(), QSettings::IniFormat);
     settings.beginGroup(group);
     // Every program start sets the same values: rewriting the file each time
     // would only cost a synced write.

@@ -1,6 +1,9 @@
+#include "base/thumbnailname.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -15,7 +18,8 @@ class TestApplication : public QObject
 private:
     // Every process of a test shares one private home: its own temporary
     // directory (socket and lock), settings and data directory.
-    void start(QProcess& process, const QStringList& arguments = {})
+    void start(QProcess& process, const QStringList& arguments = {},
+        const QString& workingDirectory = QString())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : { "TMPDIR", "XDG_RUNTIME_DIR" })
@@ -26,6 +30,8 @@ private:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (!workingDirectory.isEmpty())
+            process.setWorkingDirectory(workingDirectory);
         process.start(LUMERAX_APP_PATH, arguments);
     }
 
@@ -117,6 +123,38 @@ private Q_SLOTS:
         QCOMPARE(third.exitCode(), 0);
         next.terminate();
         QVERIFY(next.waitForFinished(10000));
+    }
+
+    // Pictures named on the command line are indexed: by the first start
+    // itself, and by the running instance when a later start hands them over
+    // (relative to where that start was made, folders searched through).
+    void filesOnTheCommandLineAreIndexed()
+    {
+        clearLeftovers();
+        const QString pictures = m_home.path() + "/pictures";
+        QVERIFY(QDir().mkpath(pictures + "/trip"));
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QVERIFY(image.save(pictures + "/first.png"));
+        QVERIFY(image.save(pictures + "/trip/second.png"));
+        const QString data = m_home.path() + "/data";
+
+        QProcess first;
+        start(first, { pictures + "/first.png", pictures + "/missing.png" });
+        QVERIFY(waitUntilRunning(first));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFile::exists(veldra::thumbnailPath(data, pictures + "/first.png")), 20000);
+
+        QProcess second;
+        start(second, { "trip" }, pictures);
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFile::exists(veldra::thumbnailPath(data, pictures + "/trip/second.png")), 20000);
+        QCOMPARE(first.state(), QProcess::Running);
+
+        first.terminate();
+        QVERIFY(first.waitForFinished(10000));
     }
 
 private:

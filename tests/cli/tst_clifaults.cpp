@@ -173,6 +173,13 @@ private Q_SLOTS:
         QCOMPARE(run.out.trimmed(), QString("0 indexed, 2 skipped, 3 failed"));
         QCOMPARE(run.exitCode, 1);
 
+        // A folder named on the command line that cannot be read is always reported.
+        run = runCli({ "--data-dir", m_data, "index", photos + "/locked" }, true);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("cannot index " + photos + "/locked: permission denied"),
+            qPrintable(run.err));
+        QCOMPARE(run.out.trimmed(), QString("0 indexed, 0 skipped, 1 failed"));
+
         // Named directly, such a file is reported with its real reason.
         run = runShell("cd '" + raw + "' && \"$0\" --data-dir '" + QFile::encodeName(m_data)
             + "' index \"$(printf 'caf\\351.jpg')\"");

@@ -51,9 +51,31 @@ struct Encoding
     int density = 72;
 };
 
+// An ICC profile split into APP2 chunks.
+struct IccChunks
+{
+    QByteArray profile;
+    int count = 1;
+    bool reversed = false; // written last to first
+};
+
+void writeIcc(jpeg_compress_struct& info, const IccChunks& icc)
+{
+    const qsizetype chunkSize = (icc.profile.size() + icc.count - 1) / icc.count;
+    const int count = int((icc.profile.size() + chunkSize - 1) / chunkSize);
+    for (int k = 0; k < count; ++k) {
+        const int i = icc.reversed ? count - 1 - k : k;
+        QByteArray marker("ICC_PROFILE", 12);
+        marker.append(char(i + 1)).append(char(count));
+        marker.append(icc.profile.mid(i * chunkSize, chunkSize));
+        jpeg_write_marker(&info, JPEG_APP0 + 2, reinterpret_cast<const JOCTET*>(marker.constData()),
+            unsigned(marker.size()));
+    }
+}
+
 // Encodes with libjpeg directly, since Qt's writer offers no choice of
 // sampling, restart interval or colour space.
-QByteArray encode(const QImage& source, const Encoding& e)
+QByteArray encode(const QImage& source, const Encoding& e, const IccChunks& icc = {})
 {
     const QImage image = source.convertToFormat(QImage::Format_RGB888);
     jpeg_compress_struct info;
@@ -80,6 +102,8 @@ QByteArray encode(const QImage& source, const Encoding& e)
     if (e.progressive)
         jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
+    if (!icc.profile.isEmpty())
+        writeIcc(info, icc);
     std::vector<unsigned char> row(size_t(image.width()) * e.components);
     while (info.next_scanline < info.image_height) {
         const uchar* rgb = image.constScanLine(int(info.next_scanline));
@@ -108,6 +132,18 @@ QByteArray encode(const QImage& source, const Encoding& e)
     return bytes;
 }
 
+// The JPEG with comment segments right after its start.
+QByteArray withComments(QByteArray jpeg, const QList<QByteArray>& comments)
+{
+    QByteArray segments;
+    for (const QByteArray& comment : comments) {
+        const qsizetype length = comment.size() + 2;
+        segments.append("\xff\xfe", 2).append(char(length >> 8)).append(char(length & 0xff));
+        segments.append(comment);
+    }
+    return jpeg.insert(2, segments);
+}
+
 QImage qtDecode(const QByteArray& bytes)
 {
     QBuffer buffer;
@@ -126,6 +162,9 @@ void compareImages(const QImage& actual, const QImage& expected)
     QCOMPARE(actual.dotsPerMeterY(), expected.dotsPerMeterY());
     QCOMPARE(actual.colorSpace(), expected.colorSpace());
     QCOMPARE(actual.textKeys(), expected.textKeys());
+    for (const QString& key : expected.textKeys())
+        QCOMPARE(actual.text(key), expected.text(key));
+    QCOMPARE(actual.text(), expected.text());
     QCOMPARE(actual, expected);
 }
 
@@ -179,6 +218,42 @@ private Q_SLOTS:
         QTest::newRow("Qt writer grey")
             << test::imageBytes(image.convertToFormat(QImage::Format_Grayscale8), "JPEG", 90);
         QTest::newRow("exif segment") << test::jpegWithSegment(image, test::orientationSegment(6));
+
+        // ICC profiles: Qt takes the colour space and leaves the pixels.
+        const QImage small = picture(61, 47, 11);
+        for (const auto space : { QColorSpace::SRgb, QColorSpace::SRgbLinear, QColorSpace::AdobeRgb,
+                 QColorSpace::DisplayP3, QColorSpace::ProPhotoRgb }) {
+            QImage profiled = small;
+            profiled.setColorSpace(space);
+            const QByteArray icc = QColorSpace(space).iccProfile();
+            const QString name = QString("icc %1 ").arg(int(space));
+            QTest::newRow(qPrintable(name + "Qt writer")) << test::imageBytes(profiled, "JPEG", 90);
+            QTest::newRow(qPrintable(name + "progressive"))
+                << encode(small, { .progressive = true }, { icc });
+            QTest::newRow(qPrintable(name + "grey"))
+                << encode(small, { .components = 1, .hSampling = 1, .vSampling = 1 }, { icc });
+            QTest::newRow(qPrintable(name + "in three chunks")) << encode(small, {}, { icc, 3 });
+        }
+        // Comments: image texts under their key, or the whole as a description.
+        const QByteArray plain = encode(small, {});
+        const QList<QList<QByteArray>> comments = { { "a comment" }, { "Title: a title" },
+            { "Title: spaced   out \n lines" }, { "two words: no key" }, { "Key:no space" },
+            { ": no key" }, { "" }, { "  Lead: space" }, { "first", "second" },
+            { "Key: one", "Key: two", "Other: three" }, { "caf\xc3\xa9: cr\xc3\xa8me" },
+            { "not utf-8 \xff\xfe" } };
+        for (const QList<QByteArray>& list : comments)
+            QTest::newRow(qPrintable("comment " + list.join('|').toPercentEncoding()))
+                << withComments(plain, list);
+        QImage described = small;
+        described.setText("Description", "a comment");
+        described.setText("Author", "someone");
+        QTest::newRow("comments of Qt's writer") << test::imageBytes(described, "JPEG", 90);
+        QTest::newRow("comment and icc")
+            << withComments(encode(small, {}, { QColorSpace(QColorSpace::DisplayP3).iccProfile() }),
+                   { "Key: value" });
+
+        // Not a profile at all: Qt's colour space comes out invalid, the pixels the same.
+        QTest::newRow("icc garbage") << encode(small, {}, { QByteArray(300, 'x') });
     }
 
     void sameAsQt()
@@ -194,12 +269,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("jpeg");
         const QImage image = picture(40, 30, 9);
         QTest::newRow("cmyk") << encode(image, { .components = 4, .hSampling = 1, .vSampling = 1 });
-        QImage described = image;
-        described.setText("Description", "a comment");
-        QTest::newRow("comment") << test::imageBytes(described, "JPEG", 90);
-        QImage profiled = image;
-        profiled.setColorSpace(QColorSpace::DisplayP3);
-        QTest::newRow("icc profile") << test::imageBytes(profiled, "JPEG", 90);
+        const QByteArray icc = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+        QTest::newRow("icc chunks out of order") << encode(image, {}, { icc, 3, true });
+        QTest::newRow("icc chunk too short to hold a profile")
+            << encode(image, {}, { QByteArray(100, 'x') });
     }
 
     void leftToQt()

@@ -110,6 +110,9 @@ private Q_SLOTS:
         // A thumbnail of no picture, beside files that only look alike.
         const QString orphan = data + "/0123456789abcdef0123456789abcdef.png";
         QVERIFY(QFile::copy(veldra::thumbnailPath(data, m_pictures[0]), orphan));
+        // Thumbnails keep the extension's case (GREEN.JPG).
+        const QString upperOrphan = data + "/fedcba9876543210fedcba9876543210.JPG";
+        QVERIFY(QFile::copy(orphan, upperOrphan));
         QVERIFY(writeFile(data + "/notes.png", "mine"));
         QVERIFY(writeFile(data + "/0123456789ABCDEF0123456789ABCDEF.png", "mine too"));
         // A gap and a repeat in the folder's order.
@@ -122,10 +125,10 @@ private Q_SLOTS:
         QCOMPARE(countOf(report, IndexProblem::MissingColors, false), 1);
         QCOMPARE(countOf(report, IndexProblem::MissingThumbnail, false), 1);
         QCOMPARE(countOf(report, IndexProblem::MissingSource, false), 1);
-        QCOMPARE(countOf(report, IndexProblem::OrphanThumbnail, false), 1);
+        QCOMPARE(countOf(report, IndexProblem::OrphanThumbnail, false), 2);
         QCOMPARE(countOf(report, IndexProblem::SequenceGap, false), 1);
         QCOMPARE(countOf(report, IndexProblem::Integrity, false), 0);
-        QCOMPARE(report.remaining(), 5);
+        QCOMPARE(report.remaining(), 6);
         // Looking changed nothing.
         QVERIFY(QFile::exists(orphan));
         QVERIFY(!QFile::exists(lostThumbnail));
@@ -148,6 +151,7 @@ private Q_SLOTS:
         const QImage rebuilt(lostThumbnail);
         QCOMPARE(std::max(rebuilt.width(), rebuilt.height()), 64);
         QVERIFY(!QFile::exists(orphan));
+        QVERIFY(!QFile::exists(upperOrphan));
         for (const char* kept :
             { "/notes.png", "/0123456789ABCDEF0123456789ABCDEF.png", "/config.ini" })
             QVERIFY2(QFile::exists(data + kept), kept);

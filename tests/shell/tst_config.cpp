@@ -123,6 +123,62 @@ private Q_SLOTS:
             app + "/thumbs", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
+    // The settings file follows the data: beside it, except in the per-user
+    // data location, whose settings belong in the per-user configuration
+    // location; a data directory that already has one keeps it.
+    void settingsFileFollowsTheData()
+    {
+        const QString user = m_dir->path() + "/share/app";
+        const QString config = m_dir->path() + "/config/app";
+        const QString app = m_dir->path() + "/app/thumbs";
+        QCOMPARE(Config::chooseSettingsFile(app, user, config), app + "/config.ini");
+        QCOMPARE(
+            Config::chooseSettingsFile(user + "/thumbs", user, config), config + "/config.ini");
+        QVERIFY(QFileInfo(config).isDir());
+        QCOMPARE(
+            Config::chooseSettingsFile(user + "/thumbs/", user, config), config + "/config.ini");
+        // Without a configuration location it stays with the data.
+        QCOMPARE(Config::chooseSettingsFile(user + "/thumbs", user, QString()),
+            user + "/thumbs/config.ini");
+
+        QVERIFY(QDir().mkpath(user + "/thumbs"));
+        QFile existing(user + "/thumbs/config.ini");
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.close();
+        QCOMPARE(Config::chooseSettingsFile(user + "/thumbs", user, config),
+            user + "/thumbs/config.ini");
+
+        // Whatever it chose, Config reads and writes the one file.
+        Config::instance()->setDataPath(m_dir->path() + "/chosen");
+        QCOMPARE(Config::instance()->settingsFile(), m_dir->path() + "/chosen/config.ini");
+    }
+
+    // Settings of the earlier organisation name come over once, all of
+    // them; a store that has settings of its own is never overwritten.
+    void earlierSettingsAreTakenOverOnce()
+    {
+        QSettings old(m_dir->path() + "/old.conf", QSettings::IniFormat);
+        old.setValue("Splash", false);
+        old.setValue("SearchResults", 12);
+        old.setValue("ThumbnailWidget/Offset", 480);
+        QSettings empty(m_dir->path() + "/new.conf", QSettings::IniFormat);
+        QVERIFY(takeOverSettings(old, empty));
+        QCOMPARE(empty.value("Splash", true).toBool(), false);
+        QCOMPARE(empty.value("SearchResults").toInt(), 12);
+        QCOMPARE(empty.value("ThumbnailWidget/Offset").toInt(), 480);
+
+        empty.setValue("SearchResults", 40);
+        old.setValue("SearchResults", 7);
+        QVERIFY(!takeOverSettings(old, empty));
+        QCOMPARE(empty.value("SearchResults").toInt(), 40);
+
+        // Nothing to take over is no take-over.
+        QSettings none(m_dir->path() + "/none.conf", QSettings::IniFormat);
+        QSettings fresh(m_dir->path() + "/fresh.conf", QSettings::IniFormat);
+        QVERIFY(!takeOverSettings(none, fresh));
+        QVERIFY(fresh.allKeys().isEmpty());
+    }
+
     void overrideWins()
     {
         const QString chosen = m_dir->path() + "/chosen/deeper";

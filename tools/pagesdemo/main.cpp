@@ -195,7 +195,7 @@ private:
 
         connect(topBar->addButton(), &QToolButton::clicked, this, [this] {
             const QStringList files = QFileDialog::getOpenFileNames(this,
-                QStringLiteral("Open Images - %1").arg(QApplication::organizationName()),
+                QStringLiteral("Open Images - %1").arg(QString::fromLatin1(companyName)),
                 QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
             if (!files.isEmpty())
                 Lumerax::instance()->analyze(files);

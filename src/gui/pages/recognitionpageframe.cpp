@@ -1,5 +1,6 @@
 #include "recognitionpageframe.h"
 
+#include "base/datafiles.h"
 #include "guiresources.h"
 #include "layoutanimation.h"
 #include "shell/config.h"
@@ -171,11 +172,10 @@ QString choosePhoto(QWidget* parent, const QString& key, const QString& defaultF
     const QString group = QLatin1String(settingsGroup);
     QString startFolder = config->value(group, key).toString();
     if (startFolder.isEmpty())
-        startFolder
-            = QCoreApplication::applicationDirPath() + QStringLiteral("/Images/") + defaultFolder;
+        startFolder = bundledDataPath(QStringLiteral("Images")) + QLatin1Char('/') + defaultFolder;
     const QString file = QFileDialog::getOpenFileName(parent,
         QCoreApplication::translate("veldra::RecognitionPage", "Open Image - %1")
-            .arg(QCoreApplication::organizationName()),
+            .arg(QString::fromLatin1(companyName)),
         startFolder,
         QCoreApplication::translate("veldra::RecognitionPage", "Images (*.png *.xpm *.jpg)"));
     if (file.isEmpty())

@@ -1,6 +1,7 @@
 #include "about.h"
 
 #include "guiresources.h"
+#include "shell/config.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -93,7 +94,7 @@ void About::retranslate()
                               QCoreApplication::applicationVersion()));
     txtLine2->setText(
         tr("Copyright %1 %2")
-            .arg(yearsText(QDate::currentDate().year()), QCoreApplication::organizationName()));
+            .arg(yearsText(QDate::currentDate().year()), QString::fromLatin1(companyName)));
     const QString product = QString::fromLatin1(makerAddress) + QStringLiteral("/lumeraxapp");
     // The colour goes with the link itself: style sheets do not reach it.
     const QString link = QStringLiteral("<a href=\"%1\" style=\"color: #ee7d11;\">%2</a>")

@@ -155,33 +155,53 @@ std::vector<std::string> BCR::readCard(const std::string& path)
     for (const CardRect& box : layout.boxes()) {
         const CardRect inCard { int(box.left * scale), int(box.top * scale),
             int((box.right + 1) * scale) - 1, int((box.bottom + 1) * scale) - 1 };
-        const std::vector<CardGlyph> glyphs = reader.read(m_card, inCard);
-        // The line's type family: the set whose references agree best.
-        const TemplateStore* set = m_templates.get();
-        double score = 0;
-        std::vector<LineCharacter> characters = recognise(glyphs, classifier, *set, score);
-        for (const std::unique_ptr<TemplateStore>& family : m_familySets) {
-            double familyScore = 0;
-            std::vector<LineCharacter> read = recognise(glyphs, classifier, *family, familyScore);
-            if (familyScore > score + m_familyMargin) {
-                characters = std::move(read);
-                score = familyScore;
-                set = family.get();
-            }
-        }
-        float capital = reader.capHeight();
-        // Is the line's size right? A line of small letters alone can pass
-        // for capitals and the reverse; the reading the templates agree with
+        std::vector<LineCharacter> characters;
+        double score = -1;
+        float capital = 0;
+        // Small type is read a second time at a darker threshold, where the
+        // blurred letters come apart; the reading the templates agree with
         // better wins.
-        if (reader.alternativeCapHeight() > 0 && !characters.empty()) {
-            double otherScore = 0;
-            std::vector<LineCharacter> other = recognise(
-                reader.glyphs(reader.alternativeCapHeight()), classifier, *set, otherScore);
-            if (otherScore > score) {
-                characters = std::move(other);
-                capital = reader.alternativeCapHeight();
+        for (const double bias : { 0.0, m_smallTypeInkBias }) {
+            reader.setInkBias(bias);
+            const std::vector<CardGlyph> glyphs = reader.read(m_card, inCard);
+            if (bias > 0 && glyphs.empty())
+                break;
+            const TemplateStore* lineSet = m_templates.get();
+            double lineScore = 0;
+            std::vector<LineCharacter> read = recognise(glyphs, classifier, *lineSet, lineScore);
+            // The line's type family: the set whose references agree best.
+            for (const std::unique_ptr<TemplateStore>& family : m_familySets) {
+                double familyScore = 0;
+                std::vector<LineCharacter> other
+                    = recognise(glyphs, classifier, *family, familyScore);
+                if (familyScore > lineScore + m_familyMargin) {
+                    read = std::move(other);
+                    lineScore = familyScore;
+                    lineSet = family.get();
+                }
             }
+            float lineCapital = reader.capHeight();
+            // Is the line's size right? A line of small letters alone can
+            // pass for capitals and the reverse.
+            if (reader.alternativeCapHeight() > 0 && !read.empty()) {
+                double otherScore = 0;
+                std::vector<LineCharacter> other = recognise(
+                    reader.glyphs(reader.alternativeCapHeight()), classifier, *lineSet, otherScore);
+                if (otherScore > lineScore) {
+                    read = std::move(other);
+                    lineCapital = reader.alternativeCapHeight();
+                    lineScore = otherScore;
+                }
+            }
+            if (lineScore > score) {
+                characters = std::move(read);
+                score = lineScore;
+                capital = lineCapital;
+            }
+            if (!reader.enlarged())
+                break;
         }
+        reader.setInkBias(0);
         // Digits sit in cells of equal width: a narrow one (a 1) has wide
         // margins that are no word gap. Spacing looks at its whole cell, and
         // a blank the cutting put between digits closer than that goes.
@@ -228,7 +248,7 @@ std::vector<std::string> BCR::readCard(const std::string& path)
             }
         }
         LineText text(std::move(characters));
-        text.insertWordSpaces();
+        text.insertWordSpaces(capital);
         text.correctContext();
         // A line that reads as noise (a logo, a rule, a smudge) is no line;
         // in the rest a character no template agreed with is left out

@@ -56,6 +56,9 @@ public:
     // How much better (mean vote per template) a family set must agree with
     // a line than the main set to be taken; a large value keeps the main set.
     void setFamilyMargin(double margin) { m_familyMargin = margin; }
+    // How far small type's second reading moves the ink threshold towards
+    // the ink (see CardLineReader::setInkBias); 0 reads it once.
+    void setSmallTypeInkBias(double bias) { m_smallTypeInkBias = bias; }
 
     static constexpr int coarseSide = 250;
     static constexpr int fineSide = 1000;
@@ -79,6 +82,7 @@ private:
     CardImage m_fine;
     uint32_t m_ruleGroups = 0xFFFFFFFFu;
     double m_familyMargin = 0.02;
+    double m_smallTypeInkBias = 0.55;
 };
 
 } // namespace veldra

@@ -352,6 +352,8 @@ void CardLineReader::enhance()
             }
         }
     }
+    if (m_inkBias > 0 && m_threshold > dark)
+        m_threshold -= int(m_inkBias * (m_threshold - dark));
     m_margin = std::clamp(std::min(m_threshold - dark, bright - m_threshold), 5, 20);
 
     for (uint8_t& g : m_grey) {

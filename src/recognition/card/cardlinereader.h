@@ -29,6 +29,12 @@ public:
     // With markers off every character becomes a canvas, full stops and
     // commas included (for training the templates).
     void setMarkersEnabled(bool enabled) { m_markers = enabled; }
+    // Moves the ink threshold this share of the way from the one found
+    // towards the ink level: blurred small letters whose halos merge at the
+    // threshold found come apart at a darker one.
+    void setInkBias(double bias) { m_inkBias = bias; }
+    // The last line was enlarged before cutting (small type).
+    bool enlarged() const { return m_enlarged; }
 
     // Figures of the last line read, for diagnostics and tests.
     int threshold() const { return m_threshold; }
@@ -91,6 +97,7 @@ private:
     bool m_inverted = false;
     bool m_markers = true;
     bool m_enlarged = false;
+    double m_inkBias = 0;
     float m_baseline = 0;
     float m_capHeight = 0;
     float m_alternativeCapHeight = 0;

@@ -44,6 +44,11 @@ bool ambiguous(char c)
     return in("0oOlI1|5sSB8zZ2g9qDQ", c);
 }
 
+bool alphanumeric(const std::string& text)
+{
+    return !text.empty() && (isDigit(text[0]) || isLetter(static_cast<unsigned char>(text[0])));
+}
+
 unsigned char toUpper(unsigned char c)
 {
     if ((c >= 'a' && c <= 'z'))
@@ -77,31 +82,50 @@ std::string LineText::text() const
 
 void LineText::insertWordSpaces()
 {
+    insertWordSpaces(0);
+}
+
+void LineText::insertWordSpaces(float capital)
+{
     int tallest = 0;
     for (const LineCharacter& c : m_characters)
         if (!c.blank())
             tallest = std::max(tallest, c.box.height());
     double sum = 0;
     int count = 0;
+    std::vector<int> gaps;
     for (size_t i = 1; i < m_characters.size(); ++i) {
-        const int gap = m_characters[i].box.left - m_characters[i - 1].box.right;
         if (m_characters[i].blank() || m_characters[i - 1].blank())
             continue;
+        const int gap = m_characters[i].box.left - m_characters[i - 1].box.right;
         if (gap > 0 && gap < tallest) {
             sum += gap;
             ++count;
         }
+        gaps.push_back(std::max(0, gap - 1));
     }
-    if (count == 0)
+    if (gaps.empty())
         return;
-    const int threshold = int(sum / count * 1.8 + 0.5);
+    // Against the mean of the open gaps: a blank needs 1.8 times it and a
+    // quarter of the line height (very tight lines have tiny averages).
+    const int threshold = count ? int(sum / count * 1.8 + 0.5) : tallest;
+    // Against the median gap, overlapping pairs counted as touching.
+    float typicalThreshold = -1;
+    if (capital > 0) {
+        std::nth_element(gaps.begin(), gaps.begin() + long(gaps.size() / 2), gaps.end());
+        const float typical = float(gaps[gaps.size() / 2]);
+        typicalThreshold = std::max(typical + gapOverTypical * capital, wordGap * capital);
+    }
     std::vector<LineCharacter> spaced;
     for (size_t i = 0; i < m_characters.size(); ++i) {
         if (i > 0 && !m_characters[i].blank() && !m_characters[i - 1].blank()) {
             const int gap = m_characters[i].box.left - m_characters[i - 1].box.right;
-            // Very tight lines have tiny averages; a blank also needs a gap
-            // of a quarter of the line height.
-            if (gap > threshold && gap > 0.25 * tallest) {
+            const bool byMean = count && gap > threshold && gap > 0.25 * tallest;
+            // Between letters and digits only: a full stop or a bracket
+            // sits alone in a wide cell in monospaced type.
+            const bool byMedian = typicalThreshold > 0 && float(gap - 1) > typicalThreshold
+                && alphanumeric(m_characters[i - 1].text) && alphanumeric(m_characters[i].text);
+            if (byMean || byMedian) {
                 LineCharacter blank;
                 blank.text = " ";
                 blank.box = { m_characters[i - 1].box.right + 1, m_characters[i].box.top,

@@ -34,6 +34,14 @@ public:
     // exceeds truncate(1.8 x average gap + 0.5) and a quarter of the tallest
     // box; gaps are averaged over those between 0 and the tallest box height.
     void insertWordSpaces();
+    // With the line's capital height, a gap also gets a blank when it
+    // exceeds the typical (median) gap between neighbouring letters by
+    // gapOverTypical capitals, and wordGap capitals at least: kerned pairs
+    // (A and T, V and A) whose boxes overlap pull the mean of the open gaps
+    // up but the median down, so tight capitals keep their word spaces.
+    void insertWordSpaces(float capital);
+    static constexpr float wordGap = 0.28f;
+    static constexpr float gapOverTypical = 0.2f;
     void correctContext();
     // Leaves out the characters no template agreed with; a blank they leave
     // doubled or at an end goes too.

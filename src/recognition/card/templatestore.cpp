@@ -2,7 +2,8 @@
 
 #include "recognisertables.h"
 
-#include <QCoreApplication>
+#include "base/datafiles.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -83,7 +84,7 @@ std::list<std::string> TemplateStore::filesIn(const QString& folder)
 
 std::list<std::string> TemplateStore::installedFiles()
 {
-    return filesIn(QCoreApplication::applicationDirPath() + QStringLiteral("/bpv"));
+    return filesIn(bundledDataPath(QStringLiteral("bpv")));
 }
 
 } // namespace veldra

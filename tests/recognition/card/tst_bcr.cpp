@@ -169,10 +169,40 @@ private Q_SLOTS:
                 folder.filePath(QFileInfo(QFile::decodeName(path.c_str())).fileName())));
         QVERIFY(QDir(folder.path()).mkpath("empty"));
         QVERIFY(QDir(folder.path()).mkpath("short"));
-        QVERIFY(writeFile(folder.filePath("short/f000.fdb"), QByteArray("\x01\x02\x03" "abc")));
+        QVERIFY(writeFile(folder.filePath("short/f000.fdb"),
+            QByteArray("\x01\x02\x03"
+                       "abc")));
         BCR reader(TemplateStore::filesIn(folder.path()));
         QVERIFY(reader.familySets().empty());
         QVERIFY(accuracy(reader.readCard(m_card.toStdString()), cardText) > 0.85);
+    }
+
+    // Word gaps: pairs whose outlines interlock (A and T, r and a full
+    // stop, V and a) still leave the space between two words, and kerned
+    // pairs inside a word get none.
+    void wordGaps_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("pixelSize");
+        for (const char* family : { "DejaVu Sans", "Liberation Sans", "FreeSans",
+                 "Liberation Serif", "DejaVu Sans Mono" })
+            for (int size : { 30, 52 })
+                QTest::addRow("%s %d", family, size) << QString::fromLatin1(family) << size;
+    }
+    void wordGaps()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, pixelSize);
+        const QStringList text { "VELDRA Technologies", "AVATAR TAXI WAY", "Dr. Anna Vogt" };
+        const QString file = m_dir.filePath("gaps.jpg");
+        QVERIFY(writeFile(file, jpegBytes(cardPhoto(text, 1600, 1000, pixelSize, family))));
+        BCR reader(templates());
+        const std::vector<std::string> lines = reader.readCard(file.toStdString());
+        QCOMPARE(int(lines.size()), text.size());
+        for (int i = 0; i < text.size(); ++i) {
+            const QString read = QString::fromLatin1(lines[size_t(i)].c_str());
+            QCOMPARE(read.count(QLatin1Char(' ')), text[i].count(QLatin1Char(' ')));
+        }
     }
 
     void blankCardHasNoLines()

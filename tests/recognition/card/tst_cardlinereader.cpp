@@ -102,6 +102,38 @@ private Q_SLOTS:
         QCOMPARE(kinds(read(reader, card)), QString("xxxx xxxxx"));
     }
 
+    // Heavier blur at a smaller size: the halos of neighbouring letters
+    // merge at the threshold the histogram gives; a darker one, part of the
+    // way towards the ink, separates them again.
+    void inkBiasSeparatesBlurredLetters()
+    {
+        QImage image = line(QStringLiteral("Kiel 10115"), 18, 40, 235).toQImage();
+        for (int pass = 0; pass < 1; ++pass) {
+            const QImage source = image;
+            for (int y = 2; y + 2 < image.height(); ++y)
+                for (int x = 2; x + 2 < image.width(); ++x) {
+                    int sum = 0;
+                    for (int dy = -2; dy <= 2; ++dy)
+                        for (int dx = -2; dx <= 2; ++dx)
+                            sum += qRed(source.pixel(x + dx, y + dy));
+                    image.setPixel(x, y, qRgb(sum / 25, sum / 25, sum / 25));
+                }
+        }
+        CardImage card = CardImage::fromQImage(image);
+        card.convertToGrey();
+        CardLineReader reader;
+        const QString plain = kinds(read(reader, card));
+        QVERIFY(reader.enlarged());
+        const int threshold = reader.threshold();
+        reader.setInkBias(0.55);
+        const QString biased = kinds(read(reader, card));
+        QVERIFY(reader.threshold() < threshold);
+        // The postcode's touching digits come apart; the word stays merged
+        // in part, which the reader's choice of the better reading absorbs.
+        QVERIFY2(biased.endsWith(QLatin1String(" xxxxx")), qPrintable(biased));
+        QVERIFY2(plain.size() < biased.size(), qPrintable(plain));
+    }
+
     // The inner dot of a dotted zero belongs to the zero: no full stop.
     void dottedZeroIsOneCharacter()
     {

@@ -59,6 +59,41 @@ private Q_SLOTS:
         QCOMPARE(int(line.characters().size()), text.size());
     }
 
+    // With the capital height known (30 here), a gap more than 0.2 capitals
+    // (6) above the median gap is a word gap too, whatever the mean says.
+    void wordSpacingAgainstTheMedian_data()
+    {
+        QTest::addColumn<QString>("letters");
+        QTest::addColumn<QList<int>>("gaps");
+        QTest::addColumn<QString>("text");
+        // Kerned capitals (AVATAR TAXI): overlapping boxes count as touching.
+        QTest::newRow("kerned capitals")
+            << "ABCDEF" << QList<int> { -3, -3, 9, -2, -3 } << "ABC DEF";
+        QTest::newRow("at the threshold") << "ABCDEF" << QList<int> { 4, 4, 10, 4, 4 } << "ABCDEF";
+        QTest::newRow("just above") << "ABCDEF" << QList<int> { 4, 4, 11, 4, 4 } << "ABC DEF";
+        // A full stop alone in a wide monospaced cell is no word gap.
+        QTest::newRow("full stop in its cell")
+            << "AB.DEF" << QList<int> { 4, 12, 12, 4, 4 } << "AB.DEF";
+        QTest::newRow("letters at the same gaps")
+            << "ABCDEF" << QList<int> { 4, 12, 12, 4, 4 } << "AB C DEF";
+    }
+    void wordSpacingAgainstTheMedian()
+    {
+        QFETCH(QString, letters);
+        QFETCH(QList<int>, gaps);
+        QFETCH(QString, text);
+        LineText line(spaced(letters.toStdString(), gaps));
+        line.insertWordSpaces(30.0f);
+        QCOMPARE(QString::fromStdString(line.text()), text);
+        QCOMPARE(int(line.characters().size()), text.size());
+        // Without the capital height only the mean counts.
+        if (letters == QLatin1String("ABCDEF") && gaps.first() < 0) {
+            LineText plain(spaced(letters.toStdString(), gaps));
+            plain.insertWordSpaces();
+            QCOMPARE(QString::fromStdString(plain.text()), letters);
+        }
+    }
+
     // Characters no template agreed with are left out, not guessed; a line
     // of them, or of punctuation, is noise.
     void unmatchedAndNoise_data()

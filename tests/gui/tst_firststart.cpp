@@ -1,0 +1,130 @@
+#include "browser/thumbnailmodel.h"
+#include "browser/thumbnailwidget.h"
+#include "gui/guitest.h"
+#include "indexpage.h"
+#include "lumeraxgui.h"
+#include "pages/firststartpanel.h"
+#include "shell/config.h"
+#include "shell/lumerax.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QSet>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStatusBar>
+
+using namespace veldra;
+using namespace veldra::test;
+
+// The first start on an empty index: a hint and a prominent way to add
+// pictures instead of a blank page, and the tour through the samples.
+class TestFirstStart : public QObject
+{
+    Q_OBJECT
+
+private:
+    IndexPage* indexPage() const { return m_window->findChild<IndexPage*>("m_indexPage"); }
+
+    int indexedPictures() const
+    {
+        int count = 0;
+        const auto all = Lumerax::instance()->listAll();
+        for (const QStringList& thumbnails : all)
+            count += thumbnails.size();
+        return count;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path() + "/native");
+        Config::instance()->setDataPath(m_dir.path() + "/data");
+        setApplicationIdentity();
+        // The bundled samples, as the build tree has them beside the program.
+        const QString samples = QCoreApplication::applicationDirPath() + "/Images";
+        if (!QFileInfo::exists(samples))
+            QVERIFY(QFile::link(LUMERAX_SAMPLES_DIR, samples));
+        m_window = new LumeraxGUI;
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    void emptyIndexShowsTheHintAndTheButtons()
+    {
+        IndexPage* page = indexPage();
+        QVERIFY(page->isVisible());
+        FirstStartPanel* panel = page->firstStartPanel();
+        QVERIFY(panel->isVisible());
+        QVERIFY(!page->thumbnailWidget()->isVisible());
+        QPushButton* add = panel->addImagesButton();
+        QPushButton* tour = panel->tourButton();
+        QVERIFY(add->isVisible() && tour->isVisible());
+        QCOMPARE(add->text(), QString("Add images"));
+        QCOMPARE(tour->text(), QString("Take the Tour"));
+        // Prominent: not a line of small text but a button to aim at.
+        QVERIFY(add->height() >= 32);
+        QVERIFY(add->width() >= 120);
+
+        // Not an all-black page: the panel draws light text on grey.
+        const QImage image = rendered(panel);
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 4)
+            for (int x = 0; x < image.width(); x += 4)
+                colours.insert(image.pixel(x, y));
+        QVERIFY(colours.size() > 8);
+    }
+
+    void addImagesOpensTheFileDialog()
+    {
+        bool opened = false;
+        whenModal<QFileDialog>([&opened](QFileDialog* dialog) {
+            opened = true;
+            dialog->reject();
+        });
+        QTest::mouseClick(indexPage()->firstStartPanel()->addImagesButton(), Qt::LeftButton);
+        QVERIFY(opened);
+        QCOMPARE(indexedPictures(), 0);
+        QVERIFY(indexPage()->firstStartPanel()->isVisible());
+    }
+
+    // The tour indexes copies of every sample folder; the grid replaces the
+    // hint, and the hint comes back when the index is empty again.
+    void tourIndexesTheSamples()
+    {
+        QSignalSpy finished(Lumerax::instance(), &Lumerax::indexFinished);
+        QTest::mouseClick(indexPage()->firstStartPanel()->tourButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(indexedPictures(), 9, 30000);
+
+        const QString copies = m_dir.path() + "/Sample pictures";
+        for (const char* folder : { "People", "Licenceplates", "Businesscards" })
+            QCOMPARE(QDir(copies + '/' + folder).entryList({ "*.jpg" }).size(), 3);
+        const QStringList folders = texts(indexPage()->model());
+        QCOMPARE(folders.size(), 3);
+        for (const QString& folder : folders)
+            QVERIFY2(folder.contains("Sample pictures"), qPrintable(folder));
+        QTRY_VERIFY(indexPage()->thumbnailWidget()->isVisible());
+        QVERIFY(!indexPage()->firstStartPanel()->isVisible());
+
+        // A second tour adds nothing twice.
+        finished.clear();
+        QTest::mouseClick(indexPage()->firstStartPanel()->tourButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= 1, 60000);
+        QCOMPARE(indexedPictures(), 9);
+
+        indexPage()->setThumbnails({});
+        QVERIFY(indexPage()->firstStartPanel()->isVisible());
+        QVERIFY(!indexPage()->thumbnailWidget()->isVisible());
+    }
+
+    void cleanupTestCase() { delete m_window; }
+
+private:
+    QTemporaryDir m_dir;
+    LumeraxGUI* m_window = nullptr;
+};
+
+QTEST_MAIN(TestFirstStart)
+#include "tst_firststart.moc"
