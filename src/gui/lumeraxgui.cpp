@@ -6,6 +6,7 @@
 #include "browser/thumbnailwidget.h"
 #include "colorsearchpage.h"
 #include "designslider.h"
+#include "duplicatespage.h"
 #include "foldermodel.h"
 #include "guiresources.h"
 #include "indexcheckdialog.h"
@@ -67,6 +68,7 @@ struct LumeraxGUIForm
     ColorSearchPage* m_colorSearchPage = nullptr;
     LicensePlatePage* m_licensePlatePage = nullptr;
     MoodSearchPage* m_moodSearchPage = nullptr;
+    DuplicatesPage* m_duplicatesPage = nullptr;
     IndexPage* m_indexPage = nullptr;
     FaceSearchPage* m_faceSearchPage = nullptr;
     SimilarSearchPage* m_similarSearchPage = nullptr;
@@ -129,6 +131,9 @@ void LumeraxGUIForm::setup(QMainWindow* window)
             static_cast<QWidget*>(m_faceSearchPage), static_cast<QWidget*>(m_similarSearchPage),
             static_cast<QWidget*>(m_businessCardPage) })
         m_basicStackedWidget->addWidget(page);
+    m_duplicatesPage = new DuplicatesPage;
+    m_duplicatesPage->setObjectName(QStringLiteral("m_duplicatesPage"));
+    m_basicStackedWidget->addWidget(m_duplicatesPage);
     m_splitter->addWidget(m_tabWidget);
     m_splitter->addWidget(m_basicStackedWidget);
 
@@ -258,6 +263,9 @@ void LumeraxGUI::connectBars()
     connect(tabs->colorSearchButton(), &QToolButton::clicked, this, &LumeraxGUI::showColorSearch);
     connect(tabs->moodSearchButton(), &QToolButton::clicked, this, &LumeraxGUI::showMoodSearch);
     connect(tabs->faceSearchButton(), &QToolButton::clicked, this, &LumeraxGUI::showFaceSearch);
+    const auto showDuplicates = [this] { showPage(ui->m_duplicatesPage); };
+    connect(tabs->duplicatesButton(), &QToolButton::clicked, this, showDuplicates);
+    connect(toolBar->duplicatesButton(), &QToolButton::clicked, this, showDuplicates);
     connect(tabs->checkIndexButton(), &QToolButton::clicked, this, &LumeraxGUI::showIndexCheck);
 }
 
@@ -538,6 +546,8 @@ void LumeraxGUI::synchronizeToolBar()
         button = toolBar->searchColorButton();
     else if (page == ui->m_moodSearchPage)
         button = toolBar->searchMoodButton();
+    else if (page == ui->m_duplicatesPage)
+        button = toolBar->duplicatesButton();
     else if (page == ui->m_faceSearchPage)
         button = toolBar->recognizeFacesButton();
     else if (page == ui->m_licensePlatePage)
