@@ -117,8 +117,9 @@ QFuture<int> Lumerax::indexingFuture() const
     return m_library->indexingFuture();
 }
 
-void Lumerax::indexingStarted(const QStringList&)
+void Lumerax::indexingStarted(const QStringList& files)
 {
+    m_batch = files;
     Q_EMIT indexStarted();
 }
 
@@ -130,6 +131,11 @@ void Lumerax::progressRange(int minimum, int maximum)
 void Lumerax::progress(int done)
 {
     Q_EMIT progressValueChanged(done);
+}
+
+void Lumerax::fileIndexed(int position, int result)
+{
+    Q_EMIT fileFinished(m_batch.value(position), result);
 }
 
 void Lumerax::indexingFinished()

@@ -73,14 +73,18 @@ Q_SIGNALS:
     void progressValueChanged(int progressValue);
     void indexStarted();
     void indexFinished();
+    // One file of the running batch came to result (an IndexResult).
+    void fileFinished(const QString& file, int result);
 
 private:
     void indexingStarted(const QStringList& files) override;
     void progressRange(int minimum, int maximum) override;
     void progress(int done) override;
+    void fileIndexed(int position, int result) override;
     void indexingFinished() override;
 
     std::unique_ptr<Library> m_library;
+    QStringList m_batch; // files of the running batch, in order
 };
 
 } // namespace veldra

@@ -316,8 +316,13 @@ QImage CardGenerator::makePhoto(const QStringList& lines, int variant, int photo
                 QPointF(hw + jitter(cardW), -hh + jitter(cardH)),
                 QPointF(hw + jitter(cardW), hh + jitter(cardH)),
                 QPointF(-hw + jitter(cardW), hh + jitter(cardH)) };
+            // Four corners: QPolygonF(QRectF) would close the polygon with a
+            // fifth point, which quadToQuad refuses, leaving the card unwarped
+            // with its corner at the photo's centre.
+            const QPolygonF from { QPointF(0, 0), QPointF(cardW, 0), QPointF(cardW, cardH),
+                QPointF(0, cardH) };
             QTransform warp;
-            if (QTransform::quadToQuad(QPolygonF(QRectF(0, 0, cardW, cardH)), to, warp))
+            if (QTransform::quadToQuad(from, to, warp))
                 painter.setTransform(warp, true);
             painter.drawImage(QPointF(0, 0), card);
         } else {

@@ -108,6 +108,8 @@ int score(const QString& folder, const QString& templates, uint32_t rules, doubl
     reader.setConfusionRuleGroups(rules);
     if (familyMargin >= 0)
         reader.setFamilyMargin(familyMargin);
+    if (qEnvironmentVariableIsSet("CARDEVAL_NO_RECTIFY"))
+        reader.setRectifying(false);
     if (!qEnvironmentVariableIsEmpty("CARDEVAL_INK_BIAS"))
         reader.setSmallTypeInkBias(qEnvironmentVariable("CARDEVAL_INK_BIAS").toDouble());
 

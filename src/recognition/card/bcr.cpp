@@ -3,6 +3,7 @@
 #include "cardlayout.h"
 #include "cardlinereader.h"
 #include "cardlocator.h"
+#include "cardrectifier.h"
 #include "charclassifier.h"
 #include "lightingcorrector.h"
 #include "linetext.h"
@@ -121,8 +122,13 @@ std::vector<std::string> BCR::readCard(const std::string& path)
     }
     m_image.convertToGrey();
 
-    CardLocator locator;
-    m_card = locator.locate(m_image);
+    // A card photographed from the side is mapped onto a rectangle first;
+    // an upright one is cut out by its straight edges.
+    CardRectifier rectifier;
+    if (!m_rectify || !rectifier.rectify(m_image, m_card)) {
+        CardLocator locator;
+        m_card = locator.locate(m_image);
+    }
     m_image = CardImage();
     m_fine = m_card.width() > m_card.height() ? m_card.scaledToWidth(fineSide)
                                               : m_card.scaledToHeight(fineSide);

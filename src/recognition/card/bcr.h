@@ -59,6 +59,8 @@ public:
     // How far small type's second reading moves the ink threshold towards
     // the ink (see CardLineReader::setInkBias); 0 reads it once.
     void setSmallTypeInkBias(double bias) { m_smallTypeInkBias = bias; }
+    // Whether cards photographed from the side are rectified first.
+    void setRectifying(bool rectify) { m_rectify = rectify; }
 
     static constexpr int coarseSide = 250;
     static constexpr int fineSide = 1000;
@@ -83,6 +85,7 @@ private:
     uint32_t m_ruleGroups = 0xFFFFFFFFu;
     double m_familyMargin = 0.02;
     double m_smallTypeInkBias = 0.55;
+    bool m_rectify = true;
 };
 
 } // namespace veldra

@@ -1,6 +1,7 @@
 #include "cardtestimages.h"
 
 #include "recognition/card/cardlocator.h"
+#include "recognition/card/cardrectifier.h"
 #include "recognition/card/lightingcorrector.h"
 #include "recognition/card/skewcorrector.h"
 
@@ -13,6 +14,31 @@ using namespace veldra::test;
 namespace {
 
 const QStringList text { "Katharina Becker", "Hauptstraße 12", "10115 Berlin", "Tel. 030 4567" };
+
+// A 1500 x 1000 photo of a white card with black strokes along its top and
+// left sides, whose corners lie at the given points of the photo.
+QImage slantedCard(const QPolygonF& corners)
+{
+    QImage card(800, 500, QImage::Format_RGB32);
+    card.fill(qRgb(245, 245, 240));
+    QPainter cardPainter(&card);
+    cardPainter.setPen(QPen(QColor(20, 20, 20), 12));
+    // Two strokes that do not meet, so the paper stays one region.
+    cardPainter.drawLine(100, 60, 700, 60);
+    cardPainter.drawLine(60, 100, 60, 440);
+    cardPainter.end();
+    QImage photo(1500, 1000, QImage::Format_RGB32);
+    photo.fill(qRgb(60, 45, 30));
+    QPainter painter(&photo);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QTransform warp;
+    if (QTransform::quadToQuad(
+            QPolygonF { QPointF(0, 0), QPointF(800, 0), QPointF(800, 500), QPointF(0, 500) },
+            corners, warp))
+        painter.setTransform(warp);
+    painter.drawImage(0, 0, card);
+    return photo;
+}
 
 CardImage grey(const QImage& image)
 {
@@ -94,6 +120,73 @@ private Q_SLOTS:
         QVERIFY(LightingCorrector::flatten(card));
         QVERIFY2(std::abs(card.grey(20, 20) - card.grey(880, 20)) < 25,
             qPrintable(QStringLiteral("%1 %2").arg(card.grey(20, 20)).arg(card.grey(880, 20))));
+    }
+
+    // A card photographed from the side: the corners are found within a
+    // coarse pixel or two, and the strokes come out upright (straight along
+    // a row and a column).
+    void slantedCardIsRectified()
+    {
+        const QPolygonF corners { QPointF(250, 180), QPointF(1300, 120), QPointF(1230, 880),
+            QPointF(200, 800) };
+        CardRectifier rectifier;
+        CardImage card;
+        QVERIFY(rectifier.rectify(grey(slantedCard(corners)), card));
+        for (int i = 0; i < 4; ++i) {
+            const QPointF d = rectifier.corners()[size_t(i)] - corners[i];
+            QVERIFY2(std::hypot(d.x(), d.y()) < 15,
+                qPrintable(QStringLiteral("corner %1 off by %2, %3").arg(i).arg(d.x()).arg(d.y())));
+        }
+        QVERIFY(card.width() > card.height());
+        // The top stroke lies on one row band and the left one on one column
+        // band: sample along them.
+        const int top = int(card.height() * 60.0 / 500);
+        const int left = int(card.width() * 60.0 / 800);
+        for (double t = 0.2; t < 0.85; t += 0.1) {
+            const int x = int(card.width() * t);
+            const int y = int(card.height() * t);
+            QVERIFY2(card.grey(x, top) < 100 || card.grey(x, top + 2) < 100
+                    || card.grey(x, top - 2) < 100,
+                qPrintable(QStringLiteral("top at %1").arg(x)));
+            QVERIFY2(card.grey(left, y) < 100 || card.grey(left + 2, y) < 100
+                    || card.grey(left - 2, y) < 100,
+                qPrintable(QStringLiteral("left at %1").arg(y)));
+        }
+    }
+
+    // Nothing to rectify: an upright card (the locator's job), a card
+    // running off the photo, a bright region that is no quadrilateral, a
+    // blank photo and one too small to hold a card. The card is left as it
+    // was.
+    void rectifierLeavesOtherPhotosAlone_data()
+    {
+        QTest::addColumn<QImage>("photo");
+        QTest::newRow("upright") << slantedCard(
+            { QPointF(250, 150), QPointF(1250, 150), QPointF(1250, 850), QPointF(250, 850) });
+        QTest::newRow("off the photo") << slantedCard(
+            { QPointF(600, 180), QPointF(1700, 120), QPointF(1630, 880), QPointF(550, 800) });
+        QImage disc(1500, 1000, QImage::Format_RGB32);
+        disc.fill(qRgb(60, 45, 30));
+        QPainter painter(&disc);
+        painter.setBrush(QColor(245, 245, 240));
+        painter.drawEllipse(QPointF(750, 500), 420, 420);
+        painter.end();
+        QTest::newRow("disc") << disc;
+        QImage blank(1500, 1000, QImage::Format_RGB32);
+        blank.fill(qRgb(200, 200, 200));
+        QTest::newRow("blank") << blank;
+        QImage tiny(1, 1, QImage::Format_RGB32);
+        tiny.fill(qRgb(255, 255, 255));
+        QTest::newRow("1 x 1") << tiny;
+    }
+    void rectifierLeavesOtherPhotosAlone()
+    {
+        QFETCH(QImage, photo);
+        CardRectifier rectifier;
+        CardImage card(3, 2, 0xFF123456u);
+        QVERIFY(!rectifier.rectify(grey(photo), card));
+        QCOMPARE(QSize(card.width(), card.height()), QSize(3, 2));
+        QCOMPARE(card.pixel(0, 0), 0xFF123456u);
     }
 
     // A plain photo has no card edges, a blank page no skew, even light nothing to flatten.
