@@ -57,7 +57,9 @@ int main(int argc, char** argv)
     (void)qtTranslator.load(QStringLiteral(":/i18n/qt_") + locale);
     QCoreApplication::installTranslator(&qtTranslator);
     QTranslator lumeraxTranslator;
-    (void)lumeraxTranslator.load(QStringLiteral(":/i18n/lumerax_") + locale);
+    // Any other language gets at least the English plural forms.
+    if (!lumeraxTranslator.load(QStringLiteral(":/i18n/lumerax_") + locale))
+        (void)lumeraxTranslator.load(QStringLiteral(":/i18n/lumerax_en"));
     QCoreApplication::installTranslator(&lumeraxTranslator);
 
     auto* window = new LumeraxGUI;

@@ -22,6 +22,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <sys/resource.h>
 #include <time.h>
 
@@ -115,12 +117,17 @@ void BM_FeaturesVsDecode12MP(benchmark::State& state)
     const QString path = writeFile(dir.filePath("photo.jpg"), photo12MP(int(state.range(0))));
     double decodeSeconds = 0, featureSeconds = 0, loadSeconds = 0;
     double decodeWall = 0, featureWall = 0;
+    // The fastest of the iterations too: what other work on the machine left
+    // least disturbed.
+    double decodeBest = 1e9, featureBest = 1e9;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         double start = threadSeconds();
         const QImage decoded(path);
-        decodeSeconds += threadSeconds() - start;
+        const double decode = threadSeconds() - start;
+        decodeSeconds += decode;
+        decodeBest = std::min(decodeBest, decode);
         decodeWall += timer.nsecsElapsed() / 1e9;
         start = threadSeconds();
         const QImage loaded = loadImage(path);
@@ -128,7 +135,9 @@ void BM_FeaturesVsDecode12MP(benchmark::State& state)
         timer.restart();
         start = threadSeconds();
         benchmark::DoNotOptimize(FeatureVector(path, loaded));
-        featureSeconds += threadSeconds() - start;
+        const double features = threadSeconds() - start;
+        featureSeconds += features;
+        featureBest = std::min(featureBest, features);
         featureWall += timer.nsecsElapsed() / 1e9;
     }
     const double n = double(state.iterations());
@@ -138,11 +147,12 @@ void BM_FeaturesVsDecode12MP(benchmark::State& state)
     state.counters["features/decode"] = featureSeconds / decodeSeconds;
     state.counters["load/decode"] = loadSeconds / decodeSeconds;
     state.counters["wall features/decode"] = featureWall / decodeWall;
+    state.counters["best features/decode"] = featureBest / decodeBest;
 }
 BENCHMARK(BM_FeaturesVsDecode12MP)
     ->DenseRange(0, 2)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
+    ->Iterations(9)
     ->UseRealTime();
 
 // A library of N pictures, the real photographs as they are and scaled up to

@@ -8,6 +8,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
+
+#include <algorithm>
+#include <functional>
+
 #ifdef LUMERAX_HAVE_OPENCV
 #include <opencv2/objdetect.hpp>
 #endif
@@ -65,6 +70,44 @@ void BM_PlatesStreetScene(benchmark::State& state, Detector detector)
 }
 BENCHMARK_CAPTURE(BM_PlatesStreetScene, default, Detector::Default)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PlatesStreetScene, classic, Detector::Classic)->Unit(benchmark::kMillisecond);
+
+// Resident memory above what the process held before, at its peak while
+// `work` runs (Linux: the peak is reset through /proc/self/clear_refs).
+double peakMebibytes(const std::function<void()>& work)
+{
+    const auto field = [](const char* name) {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1.0;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith(name))
+                return line.mid(int(qstrlen(name))).trimmed().split(' ').first().toDouble() / 1024;
+        return -1.0;
+    };
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
+        return -1;
+    reset.close();
+    const double before = field("VmRSS:");
+    work();
+    return field("VmHWM:") - before;
+}
+
+// A 12-megapixel street photograph: the scene scaled up, as the command line
+// gets it; CPU time and peak memory of the default detector.
+void BM_PlatesDefault12MP(benchmark::State& state)
+{
+    const QImage image
+        = tools::composeStreetScene(0xbe0c0000)
+              .image.scaled(4000, 3000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    double peak = 0;
+    for (auto _ : state)
+        peak = std::max(peak, peakMebibytes([&] {
+            benchmark::DoNotOptimize(PlateLocator::locate(image, Detector::Default));
+        }));
+    state.counters["peak_MiB"] = peak;
+}
+BENCHMARK(BM_PlatesDefault12MP)->Unit(benchmark::kMillisecond);
 
 #ifdef LUMERAX_HAVE_OPENCV
 void BM_PlatesStreetSceneOpenCV(benchmark::State& state)

@@ -269,6 +269,27 @@ void BM_InMemorySimilaritySearch(benchmark::State& state)
 }
 BENCHMARK(BM_InMemorySimilaritySearch)->Apply(largeArguments);
 
+// The same search as a view shows it: ranked in full, paths built only for
+// the first screenful of results.
+void BM_InMemorySimilaritySearchShown(benchmark::State& state)
+{
+    QString sample;
+    const IndexDatabase* index = openLargeGenerated(int(state.range(0)), &sample);
+    if (!index) {
+        state.SkipWithError("index not available");
+        return;
+    }
+    const QString prefix = index->dataPath() + QLatin1Char('/');
+    for (auto _ : state) {
+        SearchResult shown;
+        similaritySearch(*index, sample, 200, [&](const char* name, std::size_t size) {
+            shown << prefix + QString::fromUtf8(name, qsizetype(size));
+        });
+        benchmark::DoNotOptimize(shown);
+    }
+}
+BENCHMARK(BM_InMemorySimilaritySearchShown)->Apply(largeArguments);
+
 void BM_InMemoryColorSearch(benchmark::State& state)
 {
     const IndexDatabase* index = openLargeGenerated(int(state.range(0)));

@@ -57,13 +57,26 @@ mood_sql="select timg, abs( rgn - 30 ) * 50 + abs( temperature - 40 ) * 50 from 
 # The first search writes the feature file; the timed ones start from it.
 "$cli" similar "$sample" >/dev/null
 
+# Processor time (user + system) of all children so far, in milliseconds;
+# "times" runs in this shell, not in a command substitution's subshell.
+cpu_ms() {
+    times >"$data/times"
+    tail -n 1 "$data/times" | awk '{
+        t = 0
+        for (i = 1; i <= 2; i++) { split($i, p, "m"); sub("s", "", p[2]); t += p[1] * 60 + p[2] }
+        printf "%d", t * 1000 }'
+}
+
+# Wall and processor time of one run, the mean of five.
 timeit() {
     label=$1
     shift
+    cpu_ms >"$data/cpu"
     start=$(date +%s%N)
     for run in 1 2 3 4 5; do "$@" >/dev/null; done
     end=$(date +%s%N)
-    echo "$label $(((end - start) / 5000000)) ms"
+    cpu_ms >"$data/cpu2"
+    echo "$label $(((end - start) / 5000000)) ms wall, $((($(cat "$data/cpu2") - $(cat "$data/cpu")) / 5)) ms cpu"
 }
 for kind in similar color mood; do
     case $kind in

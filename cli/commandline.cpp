@@ -69,7 +69,7 @@ std::optional<int> openIndex(const QCommandLineParser& parser, Library*& library
     const QSqlDatabase db = library->connection();
     if (!db.isOpen())
         return fail(QStringLiteral("cannot open the index database %1: %2")
-                        .arg(db.databaseName(), db.lastError().text()));
+                        .arg(db.databaseName(), library->openError()));
     return std::nullopt;
 }
 

@@ -216,8 +216,9 @@ private:
 class Tally : public IndexingObserver
 {
 public:
-    Tally(const QStringList& files, QEventLoop& loop)
-        : m_files(files)
+    Tally(const Library& library, const QStringList& files, QEventLoop& loop)
+        : m_library(library)
+        , m_files(files)
         , m_progress(int(files.size()))
         , m_loop(loop)
     { }
@@ -225,8 +226,14 @@ public:
     void fileIndexed(int position, int result) override
     {
         ++counts[std::clamp(result, 0, 4)];
-        if (result == Unreadable || result == StoreFailed)
+        if (result == Unreadable || result == StoreFailed) {
             failed << m_files.at(position);
+            reasons << m_library.failureReason(position);
+            // The database's refusals concern the whole index: always said.
+            if (result == StoreFailed && storeFailures++ == 0)
+                err() << "lumerax-cli: cannot store " << failed.last() << ": " << reasons.last()
+                      << Qt::endl;
+        }
         m_progress.update(++m_done);
     }
 
@@ -238,8 +245,11 @@ public:
 
     int counts[5] = { 0, 0, 0, 0, 0 };
     QStringList failed;
+    QStringList reasons; // one per failed file
+    int storeFailures = 0;
 
 private:
+    const Library& m_library;
     const QStringList& m_files;
     Progress m_progress;
     QEventLoop& m_loop;
@@ -282,7 +292,7 @@ int runIndex(const QStringList& arguments)
         err() << "lumerax-cli: cannot index " << path.path << ": " << path.reason << Qt::endl;
 
     QEventLoop loop;
-    Tally tally(files, loop);
+    Tally tally(*library, files, loop);
     bool interrupted = false;
     if (!files.isEmpty()) {
         library->setIndexingJobs(*jobs);
@@ -316,8 +326,10 @@ int runIndex(const QStringList& arguments)
     if (verbose) {
         for (const Skipped& path : std::as_const(collector.skipped))
             err() << "failed: " << path.path << ": " << path.reason << Qt::endl;
-        for (const QString& file : std::as_const(failed))
-            err() << "failed: " << file << Qt::endl;
+        for (qsizetype i = 0; i < failed.size(); ++i)
+            err() << "failed: " << failed.at(i)
+                  << (tally.reasons.at(i).isEmpty() ? QString() : ": " + tally.reasons.at(i))
+                  << Qt::endl;
     }
     out() << counts[Indexed] << " indexed, " << counts[AlreadyIndexed] << " skipped, " << failures
           << " failed" << (interrupted ? " (interrupted)" : "") << Qt::endl;

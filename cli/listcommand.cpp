@@ -22,7 +22,10 @@ int runList(const QStringList& arguments)
     if (const auto exit = openIndex(command.parser, library))
         return *exit;
 
-    const QMap<QString, QStringList> index = library->listAll();
+    QString error;
+    const QMap<QString, QStringList> index = library->listAll(&error);
+    if (!error.isEmpty())
+        return fail(QStringLiteral("cannot read the index: %1").arg(error));
     if (command.parser.isSet(QStringLiteral("json"))) {
         // The object's keys come out sorted, as the folders of the index are.
         QJsonObject folders;

@@ -3,6 +3,7 @@
 #include "commandline.h"
 
 #include "indexing/imageloader.h"
+#include "shell/config.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -65,9 +66,19 @@ QImage loadPhoto(const QString& path, Orientation orientation)
         fail(QStringLiteral("cannot read image %1: %2").arg(path, reason));
         return {};
     }
+    // Refused on the header's word, before any pixel is decoded.
+    const qint64 maxPixels = Config::instance()->librarySettings().maxImagePixels;
+    QImageReader probe(path);
+    const QSize declared = probe.canRead() ? probe.size() : QSize();
+    if (maxPixels > 0 && declared.isValid()
+        && qint64(declared.width()) * declared.height() > maxPixels) {
+        fail(QStringLiteral("cannot read image %1: %2")
+                 .arg(path, pixelLimitError(declared, maxPixels)));
+        return {};
+    }
     QImage image;
     if (orientation == Orientation::Upright) {
-        image = loadImage(path);
+        image = loadImage(path, nullptr, maxPixels);
     } else {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {

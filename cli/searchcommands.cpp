@@ -43,7 +43,32 @@ std::optional<int> resultLimit(CommandLine& command, int* limit)
 // straight to standard output as bytes; only --sources looks each one up.
 using Search = std::function<void(int limit, const ResultNames& each)>;
 
+int printResults(
+    const CommandLine& command, const Library& library, const Search& search, int limit);
+
+// The searches answer an index that cannot be read with nothing: an empty
+// answer is checked before it is taken for the truth.
 int printResult(const CommandLine& command, const Library& library, const Search& search, int limit)
+{
+    bool any = false;
+    const int result = printResults(
+        command, library,
+        [&](int n, const ResultNames& each) {
+            search(n, [&](const char* name, std::size_t size) {
+                any = true;
+                each(name, size);
+            });
+        },
+        limit);
+    if (any || limit == 0)
+        return result;
+    if (const QString error = library.readError(); !error.isEmpty())
+        return fail(QStringLiteral("cannot read the index: %1").arg(error));
+    return result;
+}
+
+int printResults(
+    const CommandLine& command, const Library& library, const Search& search, int limit)
 {
     const QString prefix = library.database().dataPath() + QLatin1Char('/');
     if (command.parser.isSet(QStringLiteral("sources"))) {
@@ -99,7 +124,11 @@ int runSimilar(const QStringList& arguments)
 
     const QString image
         = QFileInfo(command.parser.positionalArguments().first()).absoluteFilePath();
-    if (isNewImage(library->database(), image)) {
+    QString error;
+    const bool indexed = !isNewImage(library->database(), image, &error);
+    if (!error.isEmpty())
+        return fail(QStringLiteral("cannot read the index: %1").arg(error));
+    if (!indexed) {
         const QString reason = unreadableReason(image);
         return fail(reason.isEmpty() ? QStringLiteral("%1 is not in the index").arg(image)
                                      : QStringLiteral("cannot use %1: %2").arg(image, reason));

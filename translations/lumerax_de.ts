@@ -42,6 +42,22 @@
         <source>OCR Result</source>
         <translation>Ergebnis der Texterkennung</translation>
     </message>
+    <message>
+        <source>Save as vCard</source>
+        <translation>Als vCard speichern</translation>
+    </message>
+    <message>
+        <source>vCard (*.vcf)</source>
+        <translation>vCard (*.vcf)</translation>
+    </message>
+    <message>
+        <source>Can&apos;t write the vCard.</source>
+        <translation>Die vCard kann nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>Save as vCard...</source>
+        <translation>Als vCard speichern...</translation>
+    </message>
 </context>
 <context>
     <name>veldra::ColorSearchPage</name>
@@ -106,6 +122,71 @@
     <message>
         <source>Take the Tour</source>
         <translation>Rundgang starten</translation>
+    </message>
+</context>
+<context>
+    <name>veldra::IndexCheckDialog</name>
+    <message>
+        <source>Database damaged</source>
+        <translation>Datenbank beschädigt</translation>
+    </message>
+    <message>
+        <source>Colour values missing</source>
+        <translation>Farbwerte fehlen</translation>
+    </message>
+    <message>
+        <source>Thumbnail missing</source>
+        <translation>Vorschaubild fehlt</translation>
+    </message>
+    <message>
+        <source>Picture gone</source>
+        <translation>Bild nicht mehr vorhanden</translation>
+    </message>
+    <message>
+        <source>Thumbnail of no picture</source>
+        <translation>Vorschaubild ohne Bild</translation>
+    </message>
+    <message>
+        <source>Folder order broken</source>
+        <translation>Reihenfolge im Ordner gestört</translation>
+    </message>
+    <message>
+        <source>Check index</source>
+        <translation>Index prüfen</translation>
+    </message>
+    <message>
+        <source>Also remove pictures whose file is gone from the index</source>
+        <translation>Auch Bilder, deren Datei fehlt, aus dem Index entfernen</translation>
+    </message>
+    <message>
+        <source>Repair</source>
+        <translation>Reparieren</translation>
+    </message>
+    <message>
+        <source>%1: %2 (%3)</source>
+        <translation>%1: %2 (%3)</translation>
+    </message>
+    <message>
+        <source>The index could not be checked: %1</source>
+        <translation>Der Index konnte nicht geprüft werden: %1</translation>
+    </message>
+    <message>
+        <source>The index is sound.</source>
+        <translation>Der Index ist in Ordnung.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n problem(s) found.</source>
+        <translation>
+            <numerusform>%n Problem gefunden.</numerusform>
+            <numerusform>%n Probleme gefunden.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n problem(s) found, %1 repaired, %2 left.</source>
+        <translation>
+            <numerusform>%n Problem gefunden, %1 repariert, %2 übrig.</numerusform>
+            <numerusform>%n Probleme gefunden, %1 repariert, %2 übrig.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -228,15 +309,68 @@
         <source>Remove from Index</source>
         <translation>Aus dem Index entfernen</translation>
     </message>
+    <message>
+        <source>Show failed files</source>
+        <translation>Fehlgeschlagene Dateien zeigen</translation>
+    </message>
+    <message>
+        <source>The files of the last run that were not indexed</source>
+        <translation>Die Dateien des letzten Laufs, die nicht indiziert wurden</translation>
+    </message>
     <message numerus="yes">
-        <source>Remove %n picture(s) from the index?
-The files themselves are not deleted.</source>
+        <source>%n added</source>
         <translation>
-            <numerusform>%n Bild aus dem Index entfernen?
-Die Datei selbst wird nicht gelöscht.</numerusform>
-            <numerusform>%n Bilder aus dem Index entfernen?
-Die Dateien selbst werden nicht gelöscht.</numerusform>
+            <numerusform>%n hinzugefügt</numerusform>
+            <numerusform>%n hinzugefügt</numerusform>
         </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n failed</source>
+        <translation>
+            <numerusform>%n fehlgeschlagen</numerusform>
+            <numerusform>%n fehlgeschlagen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n already indexed</source>
+        <translation>
+            <numerusform>%n schon im Index</numerusform>
+            <numerusform>%n schon im Index</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>abgebrochen</translation>
+    </message>
+    <message>
+        <source>Failed files</source>
+        <translation>Fehlgeschlagene Dateien</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) could not be indexed: they are no picture the program can read, or the index refused them.</source>
+        <translation>
+            <numerusform>%n Datei konnte nicht indiziert werden: Sie ist kein Bild, das das Programm lesen kann, oder der Index hat sie abgelehnt.</numerusform>
+            <numerusform>%n Dateien konnten nicht indiziert werden: Sie sind keine Bilder, die das Programm lesen kann, oder der Index hat sie abgelehnt.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Remove %n picture(s) from the index?</source>
+        <translation>
+            <numerusform>%n Bild aus dem Index entfernen?</numerusform>
+            <numerusform>%n Bilder aus dem Index entfernen?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The files themselves are not deleted.</source>
+        <translation>Die Dateien selbst werden nicht gelöscht.</translation>
+    </message>
+    <message>
+        <source>Thumbnail size</source>
+        <translation>Größe der Vorschaubilder</translation>
+    </message>
+    <message>
+        <source>Thumbnail size (Ctrl++ and Ctrl+-)</source>
+        <translation>Größe der Vorschaubilder (Strg++ und Strg+-)</translation>
     </message>
 </context>
 <context>
@@ -302,6 +436,22 @@ Die Dateien selbst werden nicht gelöscht.</numerusform>
     <message>
         <source>Clear selected colors</source>
         <translation>Auswahl löschen</translation>
+    </message>
+    <message>
+        <source>Selected colors (click one to remove it)</source>
+        <translation>Gewählte Farben (Klick entfernt eine)</translation>
+    </message>
+    <message>
+        <source>Click a colour to remove it from the search</source>
+        <translation>Eine Farbe anklicken, um sie aus der Suche zu entfernen</translation>
+    </message>
+    <message>
+        <source>Click a colour to search for it</source>
+        <translation>Eine Farbe anklicken, um nach ihr zu suchen</translation>
+    </message>
+    <message>
+        <source>%1: click to remove this colour</source>
+        <translation>%1: Klick entfernt diese Farbe</translation>
     </message>
 </context>
 <context>
@@ -434,6 +584,14 @@ Die Dateien selbst werden nicht gelöscht.</numerusform>
         <source>Search through results again</source>
         <translation>Ergebnisse erneut durchsuchen</translation>
     </message>
+    <message>
+        <source>Folders</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>Check index...</source>
+        <translation>Index prüfen...</translation>
+    </message>
 </context>
 <context>
     <name>veldra::ThumbnailView</name>
@@ -442,20 +600,36 @@ Die Dateien selbst werden nicht gelöscht.</numerusform>
         <translation>Ordner öffnen</translation>
     </message>
     <message>
-        <source>Total picture(s): </source>
-        <translation>Bilder insgesamt: </translation>
-    </message>
-    <message>
-        <source> Selected: </source>
-        <translation> Ausgewählt: </translation>
-    </message>
-    <message>
         <source>Move</source>
         <translation>Verschieben</translation>
     </message>
-    <message>
-        <source>Do you want to move the files?</source>
-        <translation>Sollen die Dateien verschoben werden?</translation>
+    <message numerus="yes">
+        <source>%n picture(s)</source>
+        <translation>
+            <numerusform>%n Bild</numerusform>
+            <numerusform>%n Bilder</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n selected</source>
+        <translation>
+            <numerusform>%n ausgewählt</numerusform>
+            <numerusform>%n ausgewählt</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>and %n more</source>
+        <translation>
+            <numerusform>und %n weiteres</numerusform>
+            <numerusform>und %n weitere</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Move %n picture(s) to the folder %1?</source>
+        <translation>
+            <numerusform>%n Bild in den Ordner %1 verschieben?</numerusform>
+            <numerusform>%n Bilder in den Ordner %1 verschieben?</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -475,6 +649,10 @@ Die Dateien selbst werden nicht gelöscht.</numerusform>
     <message>
         <source>Remove Files from Index</source>
         <translation>Dateien aus dem Index entfernen</translation>
+    </message>
+    <message>
+        <source>Thumbnails</source>
+        <translation>Vorschaubilder</translation>
     </message>
 </context>
 <context>
@@ -552,6 +730,10 @@ Die Dateien selbst werden nicht gelöscht.</numerusform>
     <message>
         <source>Recognize faces</source>
         <translation>Gesichter erkennen</translation>
+    </message>
+    <message>
+        <source>Enlarged thumbnail</source>
+        <translation>Vergrößertes Vorschaubild</translation>
     </message>
 </context>
 </TS>

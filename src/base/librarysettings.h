@@ -10,6 +10,9 @@ inline constexpr auto databaseGroup = "Database";
 inline constexpr auto defaultEngine = "QSQLITE";
 inline constexpr auto defaultDatabase = "lumerax";
 inline constexpr int defaultThumbnailSize = 250;
+// Pictures above this many pixels are refused before decoding: a few
+// kilobytes of file may claim gigabytes of pixels.
+inline constexpr qint64 defaultMaxImagePixels = 100'000'000;
 
 // How to reach a MariaDB or MySQL server; unused by SQLite.
 struct ServerSettings
@@ -30,6 +33,7 @@ struct LibrarySettings
     QString databaseName = QString::fromLatin1(defaultDatabase); // ":memory:" for a throw-away one
     bool thumbnails = false; // whether indexing writes thumbnails
     int thumbnailSize = defaultThumbnailSize; // box the thumbnails are scaled into
+    qint64 maxImagePixels = defaultMaxImagePixels; // larger pictures are refused, 0: no limit
     ServerSettings server;
 };
 

@@ -166,7 +166,7 @@ inline void gradientRow(const int32_t* s0, const int32_t* s1, const int32_t* s2,
     buckets[0] = buckets[w - 1] = 0;
     // The middle row compares the right neighbour with the pixel itself, and
     // is left out in the first inner column.
-    auto gradients = [&]<int M>(int x, bool firstColumn) {
+    auto gradients = [=, &limits]<int M>(int x, bool firstColumn) {
         typedef typename V<M>::I I;
         const I gy = (load<M>(s2 + x - 1) + 2 * load<M>(s2 + x) + load<M>(s2 + x + 1))
             - (load<M>(s0 + x - 1) + 2 * load<M>(s0 + x) + load<M>(s0 + x + 1));
@@ -221,7 +221,7 @@ inline void suppressStep(const int32_t* above, int32_t* m, const int32_t* bucket
 inline void suppressRow(
     const int32_t* above, int32_t* m, const int32_t* buckets, const int32_t* below, int w, int low)
 {
-    sweep(1, w - 1, [&]<int M>(int x) {
+    sweep(1, w - 1, [=]<int M>(int x) {
         typedef typename V<M>::I I;
         const I value = load<M>(m + x);
         const I strong = value >= low;

@@ -240,20 +240,14 @@ void DesignSlider::mousePressEvent(QMouseEvent* event)
     }
     const QPoint pos = event->position().toPoint();
     updateHandles();
-    const QRect picture = pictureRect();
+    // The handle's whole column grabs it, from the top triangle to the bottom
+    // one: the triangles and the line alone are a few pixels, and at either
+    // end half of them lies outside the picture. A press anywhere else puts
+    // the handle there and the drag goes on from there.
     const int x = handlePosition();
-    const bool onLine = std::abs(pos.x() - x) <= lineTolerance && pos.y() >= picture.top()
-        && pos.y() <= picture.bottom();
-    const bool onHandle = onLine || d->upperHandle.containsPoint(pos, Qt::OddEvenFill)
-        || d->lowerHandle.containsPoint(pos, Qt::OddEvenFill);
-    if (onHandle) {
-        d->pressed = true;
-    } else if (picture.contains(pos)) {
-        // A press on the picture puts the handle there; the drag goes on
-        // from there.
-        d->pressed = true;
+    d->pressed = true;
+    if (std::abs(pos.x() - x) > std::max(d->handleSize, lineTolerance))
         setValue(valueAt(pos.x()));
-    }
     update();
 }
 

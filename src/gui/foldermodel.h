@@ -20,8 +20,13 @@ public:
 
     explicit FolderModel(QObject* parent = nullptr);
 
-    // Rebuilds the tree from folder path -> thumbnails.
+    // Rebuilds the tree from folder path -> thumbnails. The tree starts at the
+    // folders' common root, not at the file system's.
     void setFolders(const QMap<QString, QStringList>& folders);
+    // The deepest folder that holds all the given ones (itself for one).
+    static QString commonRoot(const QStringList& folders);
+    // The root of the tree as set last; empty with no folders.
+    QString rootPath() const { return m_rootPath; }
     // Moves count pictures' worth of counts from one folder to another; a
     // folder left with none disappears. Unknown folders are ignored.
     void updateCounts(const QString& sourceFolder, const QString& destinationFolder, int count);
@@ -29,6 +34,9 @@ public:
     QStandardItem* findFolder(const QString& path) const;
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    QString m_rootPath;
 };
 
 } // namespace veldra

@@ -89,10 +89,13 @@ void IndexCheckDialog::showReport()
     else if (found == 0)
         m_summary->setText(tr("The index is sound."));
     else if (left == found)
-        m_summary->setText(tr("%n problem(s) found.", nullptr, found));
+        m_summary->setText(found == 1 ? tr("1 problem found.")
+                                      : tr("%1 problems found.").arg(QString::number(found)));
     else
-        m_summary->setText(tr("%n problem(s) found, %1 repaired, %2 left.", nullptr, found)
-                               .arg(QString::number(found - left), QString::number(left)));
+        m_summary->setText(
+            tr("%1 found, %2 repaired, %3 left.")
+                .arg(found == 1 ? tr("1 problem") : tr("%1 problems").arg(QString::number(found)),
+                    QString::number(found - left), QString::number(left)));
     m_repair->setEnabled(m_report.error.isEmpty() && left > 0);
 }
 

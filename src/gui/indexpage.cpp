@@ -9,6 +9,7 @@
 #include "widgetbar.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -32,13 +33,20 @@ IndexPage::IndexPage(QWidget* parent)
     m_stack = new QStackedWidget(this);
     m_stack->addWidget(m_thumbnailView);
     m_stack->addWidget(m_firstStart);
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("m_indexError"));
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->setWordWrap(true);
+    m_error->setTextFormat(Qt::PlainText);
+    m_stack->addWidget(m_error);
     layout->addWidget(m_indexBar);
     layout->addWidget(m_stack, 1);
 
     m_model = new ThumbnailModel(this);
-    m_model->setThumbnails(Lumerax::instance()->listAll());
     m_thumbnailView->setModel(m_model);
-    m_thumbnailView->restoreSettings();
+    QString error;
+    const QMap<QString, QStringList> all = Lumerax::instance()->listAll(&error);
+    setThumbnails(all, error);
 
     connect(m_thumbnailView, &ThumbnailWidget::clicked, this, &IndexPage::clicked);
     connect(m_thumbnailView, &ThumbnailWidget::recognizeFaces, this, &IndexPage::recognizeFaces);
@@ -58,6 +66,11 @@ IndexPage::IndexPage(QWidget* parent)
 
 void IndexPage::showFirstStartWhenEmpty()
 {
+    // An index that cannot be read is no empty index: the page says why.
+    if (!m_error->text().isEmpty()) {
+        m_stack->setCurrentWidget(m_error);
+        return;
+    }
     m_stack->setCurrentWidget(
         m_model->rowCount() == 0 ? static_cast<QWidget*>(m_firstStart) : m_thumbnailView);
 }
@@ -80,10 +93,17 @@ void IndexPage::forwardMove(const QString& destination, int row, const QStringLi
     Q_EMIT moveItems(sourceFolder, destination, row, thumbnails);
 }
 
-void IndexPage::setThumbnails(const QMap<QString, QStringList>& thumbnails)
+void IndexPage::setThumbnails(const QMap<QString, QStringList>& thumbnails, const QString& error)
 {
+    m_error->setText(error.isEmpty() ? QString() : tr("The index cannot be read: %1").arg(error));
     m_model->setThumbnails(thumbnails);
     m_thumbnailView->restoreSettings();
+    showFirstStartWhenEmpty();
+}
+
+QString IndexPage::errorText() const
+{
+    return m_error->text();
 }
 
 void IndexPage::scrollToFolder(const QString& path)

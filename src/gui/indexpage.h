@@ -5,6 +5,7 @@
 #include <QModelIndex>
 #include <QStringList>
 
+class QLabel;
 class QStackedWidget;
 
 namespace veldra {
@@ -26,7 +27,12 @@ public:
 
     // New content (folder path -> thumbnails); the saved grid size and
     // scroll offset come back.
-    void setThumbnails(const QMap<QString, QStringList>& thumbnails);
+    // With an error (the index could not be read) the page says so in place
+    // of the grid.
+    void setThumbnails(
+        const QMap<QString, QStringList>& thumbnails, const QString& error = QString());
+    // The message shown in place of the grid; empty while there is none.
+    QString errorText() const;
     // Scrolls the first folder at or below path to the top.
     void scrollToFolder(const QString& path);
 
@@ -53,6 +59,7 @@ private:
     ThumbnailModel* m_model = nullptr;
     FirstStartPanel* m_firstStart = nullptr;
     QStackedWidget* m_stack = nullptr;
+    QLabel* m_error = nullptr;
 };
 
 } // namespace veldra

@@ -1,12 +1,16 @@
 #include "lumeraxgui.h"
 
 #include "base/datafiles.h"
+#include "browser/thumbnailmodel.h"
 #include "browser/thumbnailview.h"
 #include "browser/thumbnailwidget.h"
 #include "colorsearchpage.h"
 #include "designslider.h"
+#include "duplicatespage.h"
+#include "foldermodel.h"
 #include "guiresources.h"
 #include "indexcheckdialog.h"
+#include "indexing/indexer.h"
 #include "indexpage.h"
 #include "library/library.h"
 #include "moodsearchpage.h"
@@ -25,6 +29,7 @@
 #include "windows/about.h"
 #include "windows/setup.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -63,6 +68,7 @@ struct LumeraxGUIForm
     ColorSearchPage* m_colorSearchPage = nullptr;
     LicensePlatePage* m_licensePlatePage = nullptr;
     MoodSearchPage* m_moodSearchPage = nullptr;
+    DuplicatesPage* m_duplicatesPage = nullptr;
     IndexPage* m_indexPage = nullptr;
     FaceSearchPage* m_faceSearchPage = nullptr;
     SimilarSearchPage* m_similarSearchPage = nullptr;
@@ -75,6 +81,7 @@ struct LumeraxGUIForm
     QWidget* progressHolder = nullptr;
     QProgressBar* progressBar = nullptr;
     QToolButton* cancelIndexing = nullptr;
+    QToolButton* failedFiles = nullptr;
     SearchManager* searchManager = nullptr;
 
     void setup(QMainWindow* window);
@@ -124,6 +131,9 @@ void LumeraxGUIForm::setup(QMainWindow* window)
             static_cast<QWidget*>(m_faceSearchPage), static_cast<QWidget*>(m_similarSearchPage),
             static_cast<QWidget*>(m_businessCardPage) })
         m_basicStackedWidget->addWidget(page);
+    m_duplicatesPage = new DuplicatesPage;
+    m_duplicatesPage->setObjectName(QStringLiteral("m_duplicatesPage"));
+    m_basicStackedWidget->addWidget(m_duplicatesPage);
     m_splitter->addWidget(m_tabWidget);
     m_splitter->addWidget(m_basicStackedWidget);
 
@@ -171,10 +181,16 @@ void LumeraxGUIForm::retranslate()
 {
     m_btnBlackBackground->setToolTip(LumeraxGUI::tr("Set background to black"));
     m_btnWhiteBackground->setToolTip(LumeraxGUI::tr("Set background to white"));
+    m_sizeSlider->setAccessibleName(LumeraxGUI::tr("Thumbnail size"));
+    m_sizeSlider->setToolTip(LumeraxGUI::tr("Thumbnail size (Ctrl++ and Ctrl+-)"));
     if (cancelIndexing) {
         cancelIndexing->setText(LumeraxGUI::tr("Stop"));
         cancelIndexing->setToolTip(
             LumeraxGUI::tr("Stop indexing; the pictures indexed so far stay in the index"));
+    }
+    if (failedFiles) {
+        failedFiles->setText(LumeraxGUI::tr("Show failed files"));
+        failedFiles->setToolTip(LumeraxGUI::tr("The files of the last run that were not indexed"));
     }
 }
 
@@ -207,10 +223,20 @@ LumeraxGUI::LumeraxGUI(QWidget* parent)
 
     connect(controller, &Lumerax::indexStarted, this, &LumeraxGUI::indexStarted);
     connect(controller, &Lumerax::indexFinished, this, &LumeraxGUI::indexFinished);
+    connect(controller, &Lumerax::fileFinished, this, &LumeraxGUI::fileIndexed);
+    // New pictures reach the grid in batches, not one reload per file.
+    refreshTimer = new QTimer(this);
+    refreshTimer->setObjectName(QStringLiteral("refreshTimer"));
+    refreshTimer->setSingleShot(true);
+    refreshTimer->setInterval(700);
+    connect(refreshTimer, &QTimer::timeout, this, &LumeraxGUI::refreshIndex);
+    setupShortcuts();
 
     restoreWindowState();
     styleScrollBars(this);
     show();
+    // The keys work on the grid from the start.
+    ui->m_indexPage->thumbnailWidget()->view()->setFocus();
 }
 
 void LumeraxGUI::connectBars()
@@ -237,6 +263,9 @@ void LumeraxGUI::connectBars()
     connect(tabs->colorSearchButton(), &QToolButton::clicked, this, &LumeraxGUI::showColorSearch);
     connect(tabs->moodSearchButton(), &QToolButton::clicked, this, &LumeraxGUI::showMoodSearch);
     connect(tabs->faceSearchButton(), &QToolButton::clicked, this, &LumeraxGUI::showFaceSearch);
+    const auto showDuplicates = [this] { showPage(ui->m_duplicatesPage); };
+    connect(tabs->duplicatesButton(), &QToolButton::clicked, this, showDuplicates);
+    connect(toolBar->duplicatesButton(), &QToolButton::clicked, this, showDuplicates);
     connect(tabs->checkIndexButton(), &QToolButton::clicked, this, &LumeraxGUI::showIndexCheck);
 }
 
@@ -254,8 +283,10 @@ void LumeraxGUI::connectWindowPages()
         &LumeraxGUI::searchFinished);
     connect(
         ui->m_faceSearchPage, &FaceSearchPage::searchFinished, this, &LumeraxGUI::searchFinished);
-    connect(ui->m_indexPage->thumbnailWidget(), &ThumbnailWidget::removeFiles, this,
-        &LumeraxGUI::removeFromIndex);
+    for (ThumbnailWidget* grid :
+        { ui->m_indexPage->thumbnailWidget(), ui->m_similarSearchPage->resultView(),
+            ui->m_colorSearchPage->resultView(), ui->m_moodSearchPage->resultView() })
+        connect(grid, &ThumbnailWidget::removeFiles, this, &LumeraxGUI::removeFromIndex);
 }
 
 void LumeraxGUI::setupSliderRow()
@@ -314,8 +345,14 @@ void LumeraxGUI::setupStatusBar()
     ui->cancelIndexing->setObjectName(QStringLiteral("cancelIndexing"));
     ui->cancelIndexing->setAutoRaise(true);
     status->addPermanentWidget(ui->cancelIndexing);
+    ui->failedFiles = new QToolButton(status);
+    ui->failedFiles->setObjectName(QStringLiteral("failedFiles"));
+    ui->failedFiles->setAutoRaise(true);
+    status->addPermanentWidget(ui->failedFiles);
+    connect(ui->failedFiles, &QToolButton::clicked, this, &LumeraxGUI::showFailedFiles);
     ui->progressHolder->hide();
     ui->cancelIndexing->hide();
+    ui->failedFiles->hide();
     ui->retranslate();
     connect(controller, &Lumerax::progressRangeChanged, ui->progressBar, &QProgressBar::setRange);
     connect(controller, &Lumerax::progressValueChanged, ui->progressBar, &QProgressBar::setValue);
@@ -324,7 +361,10 @@ void LumeraxGUI::setupStatusBar()
             ui->statusbar->showMessage(
                 tr("Indexing pictures: %1 of %2").arg(done).arg(ui->progressBar->maximum()));
     });
-    connect(ui->cancelIndexing, &QToolButton::clicked, controller, &Lumerax::cancelIndexing);
+    connect(ui->cancelIndexing, &QToolButton::clicked, this, [this] {
+        run.stopped = true;
+        Lumerax::instance()->cancelIndexing();
+    });
 }
 
 void LumeraxGUI::restoreWindowState()
@@ -340,10 +380,12 @@ void LumeraxGUI::restoreWindowState()
         config->value(group, QStringLiteral("WheelLines"), nativeWheelLines).toInt());
     if (!restoreGeometry(config->value(group, QStringLiteral("Geometry")).toByteArray())) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect available = screen->geometry();
-            // Never below what the layout needs, or the centre would move
+            const QRect available = screen->availableGeometry();
+            // 1200 x 800 where the screen has room, else most of the screen;
+            // never below what the layout needs, or the centre would move
             // when the window is shown.
-            resize((available.size() * 0.6).expandedTo(minimumSizeHint()));
+            resize(
+                QSize(1200, 800).boundedTo(available.size() * 0.9).expandedTo(minimumSizeHint()));
             QRect frame = geometry();
             frame.moveCenter(available.center());
             move(frame.topLeft());
@@ -504,6 +546,8 @@ void LumeraxGUI::synchronizeToolBar()
         button = toolBar->searchColorButton();
     else if (page == ui->m_moodSearchPage)
         button = toolBar->searchMoodButton();
+    else if (page == ui->m_duplicatesPage)
+        button = toolBar->duplicatesButton();
     else if (page == ui->m_faceSearchPage)
         button = toolBar->recognizeFacesButton();
     else if (page == ui->m_licensePlatePage)
@@ -542,8 +586,33 @@ void LumeraxGUI::connectSlider()
 
 void LumeraxGUI::indexStarted()
 {
+    // A batch queued behind the last one continues the same run.
+    if (!ui->progressHolder->isVisible()) {
+        run = IndexRun();
+        ui->failedFiles->hide();
+    }
     ui->progressHolder->show();
     ui->cancelIndexing->show();
+}
+
+void LumeraxGUI::fileIndexed(const QString& file, int result)
+{
+    switch (result) {
+    case Indexed:
+        ++run.added;
+        if (!refreshTimer->isActive())
+            refreshTimer->start();
+        break;
+    case AlreadyIndexed:
+        ++run.known;
+        break;
+    case Unreadable:
+    case StoreFailed:
+        run.failed << file;
+        break;
+    default:
+        break;
+    }
 }
 
 void LumeraxGUI::indexFinished()
@@ -552,9 +621,30 @@ void LumeraxGUI::indexFinished()
     if (!Lumerax::instance()->isIndexing()) {
         ui->progressHolder->hide();
         ui->cancelIndexing->hide();
-        ui->statusbar->clearMessage();
+        QString summary = tr("%n added", "", run.added) + QStringLiteral(", ")
+            + tr("%n failed", "", int(run.failed.size()));
+        if (run.known > 0)
+            summary += QStringLiteral(", ") + tr("%n already indexed", "", run.known);
+        if (run.stopped)
+            summary += QStringLiteral(", ") + tr("stopped");
+        ui->statusbar->showMessage(summary);
+        ui->failedFiles->setVisible(!run.failed.isEmpty());
     }
-    reloadIndex();
+    refreshTimer->stop();
+    refreshIndex();
+}
+
+void LumeraxGUI::showFailedFiles()
+{
+    if (run.failed.isEmpty())
+        return;
+    QMessageBox box(QMessageBox::Information, tr("Failed files"),
+        tr("%n file(s) could not be indexed: they are no picture the program can read, or the "
+           "index refused them.",
+            "", int(run.failed.size())),
+        QMessageBox::Ok, this);
+    box.setDetailedText(run.failed.join(QLatin1Char('\n')));
+    box.exec();
 }
 
 void LumeraxGUI::showIndexCheck()
@@ -567,9 +657,91 @@ void LumeraxGUI::showIndexCheck()
 
 void LumeraxGUI::reloadIndex()
 {
-    const QMap<QString, QStringList> all = Lumerax::instance()->listAll();
-    ui->m_indexPage->setThumbnails(all);
+    QString error;
+    const QMap<QString, QStringList> all = Lumerax::instance()->listAll(&error);
+    ui->m_indexPage->setThumbnails(all, error);
     ui->m_tabWidget->setFolders(all);
+    ui->m_indexPage->thumbnailWidget()->setRootPath(ui->m_tabWidget->folderModel()->rootPath());
+}
+
+void LumeraxGUI::refreshIndex()
+{
+    const QMap<QString, QStringList> all = Lumerax::instance()->listAll();
+    ui->m_indexPage->model()->updateThumbnails(all);
+    ui->m_tabWidget->setFolders(all);
+    ui->m_indexPage->thumbnailWidget()->setRootPath(ui->m_tabWidget->folderModel()->rootPath());
+}
+
+ThumbnailView* LumeraxGUI::currentView() const
+{
+    QWidget* page = ui->m_basicStackedWidget->currentWidget();
+    return page ? page->findChild<ThumbnailView*>() : nullptr;
+}
+
+void LumeraxGUI::setupShortcuts()
+{
+    auto add = [this](const QList<QKeySequence>& keys, const QString& name, auto slot) {
+        auto* action = new QAction(name, this);
+        action->setObjectName(name);
+        // A sequence twice would make the shortcut ambiguous, and dead.
+        QList<QKeySequence> unique;
+        for (const QKeySequence& key : keys) {
+            if (!key.isEmpty() && !unique.contains(key))
+                unique << key;
+        }
+        action->setShortcuts(unique);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, slot);
+        addAction(action);
+        return action;
+    };
+    add({ QKeySequence::Open }, QStringLiteral("addImagesAction"), &LumeraxGUI::addToIndex);
+    add({ QKeySequence::Delete }, QStringLiteral("removeAction"), [this] {
+        QWidget* page = ui->m_basicStackedWidget->currentWidget();
+        if (auto* grid = page ? page->findChild<ThumbnailWidget*>() : nullptr)
+            grid->removeSelected();
+    });
+    add({ QKeySequence::Find }, QStringLiteral("findSimilarAction"),
+        &LumeraxGUI::findSimilarToCurrent);
+    add({ QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q) }, QStringLiteral("quitAction"),
+        &QWidget::close);
+    add({ QKeySequence::FullScreen, QKeySequence(Qt::Key_F11) }, QStringLiteral("fullScreenAction"),
+        &LumeraxGUI::toggleFullScreen);
+    add({ QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Plus),
+            QKeySequence(Qt::CTRL | Qt::Key_Equal) },
+        QStringLiteral("zoomInAction"), [this] { zoomGrid(1); });
+    add({ QKeySequence::ZoomOut, QKeySequence(Qt::CTRL | Qt::Key_Minus) },
+        QStringLiteral("zoomOutAction"), [this] { zoomGrid(-1); });
+}
+
+void LumeraxGUI::findSimilarToCurrent()
+{
+    ThumbnailView* view = currentView();
+    if (!view || !view->selectionModel())
+        return;
+    QModelIndex index = view->currentIndex();
+    const QModelIndexList selected = view->selectionModel()->selectedIndexes();
+    if ((!index.isValid() || !index.parent().isValid()) && selected.size() == 1)
+        index = selected.first();
+    if (!index.isValid() || !index.parent().isValid())
+        return;
+    const QString source = index.data(ThumbnailModel::SourcePathRole).toString();
+    if (!source.isEmpty())
+        ui->m_similarSearchPage->findSimilarImages(source);
+}
+
+void LumeraxGUI::zoomGrid(int steps)
+{
+    if (ThumbnailView* view = currentView())
+        view->setGridSize(view->gridSize() + 25 * steps);
+}
+
+void LumeraxGUI::toggleFullScreen()
+{
+    if (isFullScreen())
+        showNormal();
+    else
+        showFullScreen();
 }
 
 QColor LumeraxGUI::paintBackground(QWidget* central, bool white)
@@ -622,7 +794,8 @@ void LumeraxGUI::addToIndex()
     const QString group = QLatin1String(settingsGroup);
     const QString applicationDir = QCoreApplication::applicationDirPath();
     const QString samples = bundledDataPath(QStringLiteral("Images"));
-    const QString startFolder = config->value(group, QStringLiteral("IndexPath"), samples).toString();
+    const QString startFolder
+        = config->value(group, QStringLiteral("IndexPath"), samples).toString();
     const QStringList files = QFileDialog::getOpenFileNames(this,
         tr("Open Images - %1").arg(QString::fromLatin1(companyName)), startFolder,
         imageFileFilter(QImageReader::supportedImageFormats()));
@@ -650,14 +823,26 @@ void LumeraxGUI::removeFromIndex(const QStringList& thumbnails)
 {
     if (thumbnails.isEmpty())
         return;
+    QStringList sources;
+    for (const QString& thumbnail : thumbnails) {
+        const QString source
+            = Lumerax::instance()->sourceImagePath(QFileInfo(thumbnail).fileName());
+        sources << (source.isEmpty() ? thumbnail : source);
+    }
     const auto answer = QMessageBox::question(this, tr("Remove from Index"),
-        tr("Remove %n picture(s) from the index?\nThe files themselves are not deleted.", "",
-            int(thumbnails.size())),
+        tr("Remove %n picture(s) from the index?", "", int(thumbnails.size()))
+            + QStringLiteral("\n") + ThumbnailView::fileList(sources) + QStringLiteral("\n")
+            + tr("The files themselves are not deleted."),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer == QMessageBox::Yes)
-        Lumerax::instance()->removeImages(thumbnails);
-    // The grid took the rows out already; the listing puts back what stayed.
-    reloadIndex();
+    if (answer != QMessageBox::Yes)
+        return;
+    // Only what the index let go leaves the grids; everything else, and the
+    // scroll position, stays as it was.
+    const QStringList removed = Lumerax::instance()->removeImages(thumbnails);
+    for (ThumbnailModel* model : { ui->m_indexPage->model(), ui->m_similarSearchPage->model(),
+             ui->m_colorSearchPage->model(), ui->m_moodSearchPage->model() })
+        model->removeThumbnails(removed);
+    refreshIndex();
 }
 
 void LumeraxGUI::closeEvent(QCloseEvent* event)

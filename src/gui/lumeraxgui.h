@@ -8,9 +8,12 @@
 
 #include <memory>
 
+class QTimer;
+
 namespace veldra {
 
 struct LumeraxGUIForm;
+class ThumbnailView;
 
 // The application's only window: frameless, with its own title bar, the tool
 // bar that switches pages, the folder tabs, the stack of pages, the grid-size
@@ -58,6 +61,14 @@ private Q_SLOTS:
     // Asks before taking the pictures out of the index; the files stay.
     void removeFromIndex(const QStringList& thumbnails);
     void connectSlider();
+    void fileIndexed(const QString& file, int result);
+    // Brings the grid and the folder tree up to the index without a reset:
+    // the scroll position stays.
+    void refreshIndex();
+    void showFailedFiles();
+    void findSimilarToCurrent();
+    void zoomGrid(int steps);
+    void toggleFullScreen();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -73,10 +84,23 @@ private:
     void synchronizeToolBar();
     void applyTabRule();
     void reloadIndex();
+    void setupShortcuts();
+    // The grid of the page on show, if it has one.
+    ThumbnailView* currentView() const;
 
     std::unique_ptr<LumeraxGUIForm> ui;
     int lastPageIndex = -1;
     QUrl pendingUrl;
+
+    // The indexing run (a batch and those queued behind it) as it goes.
+    struct IndexRun
+    {
+        int added = 0;
+        int known = 0;
+        bool stopped = false;
+        QStringList failed;
+    } run;
+    QTimer* refreshTimer = nullptr;
 };
 
 } // namespace veldra

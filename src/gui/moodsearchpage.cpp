@@ -103,7 +103,9 @@ QWidget* MoodSearchPage::designSlidersWidget() const
 
 void MoodSearchPage::findSimilarMood()
 {
-    const int balance = m_balanceMoodSlider->value();
+    // The handle weights the side it moves to: toward "Temperature" (right)
+    // the temperature counts more and the structure less.
+    const int balance = 100 - m_balanceMoodSlider->value();
     m_balanceMoodSlider->setText(DesignSliderExtra::LeftText, percent(balance));
     m_balanceMoodSlider->setText(DesignSliderExtra::RightText, percent(100 - balance));
     Q_EMIT startSearch(m_colorMoodSlider->value(), m_imageMoodSlider->value(), balance);

@@ -6,6 +6,7 @@
 #include "moodsearchpage.h"
 #include "pages/facesearchpage.h"
 #include "search/searchmanager.h"
+#include "similarityband.h"
 #include "similarsearchpage.h"
 #include "tabwidget.h"
 
@@ -40,6 +41,21 @@ void connectPages(const PageSet& pages, SearchManager* manager)
         QObject::connect(similar, &SimilarSearchPage::recognizeFaces, faces, recognize);
     }
 
+    // The folder chosen in the folder list and the similarity band limit the
+    // searches that follow.
+    QObject::connect(
+        tabs, &TabWidget::searchScopeChosen, manager, [manager](const QString& folder) {
+            SearchScope scope = manager->scope();
+            scope.folder = folder;
+            manager->setScope(scope);
+        });
+    QObject::connect(similar->similarityBand(), &SimilarityBand::bandChanged, manager,
+        [manager](int minimum, int maximum) {
+            SearchScope scope = manager->scope();
+            scope.minDistance = minimum;
+            scope.maxDistance = maximum;
+            manager->setScope(scope);
+        });
     QObject::connect(
         similar, &SimilarSearchPage::startSearch, manager, &SearchManager::searchSimilar);
     QObject::connect(

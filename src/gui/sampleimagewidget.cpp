@@ -18,7 +18,8 @@ SampleImageWidget::SampleImageWidget(QWidget* parent)
     layout->setSpacing(16);
     m_imageLbl = new QLabel(this);
     m_imageLbl->setObjectName(QStringLiteral("m_imageLbl"));
-    m_imageLbl->setMinimumHeight(sampleHeight);
+    // Room for the whole sample normally; a low window may cut it.
+    m_imageLbl->setMinimumHeight(sampleHeight / 2);
     m_imageLbl->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_fileNameLbl = new QLabel(this);
     m_fileNameLbl->setObjectName(QStringLiteral("m_fileNameLbl"));

@@ -48,6 +48,9 @@ void SearchPage::setupFrame(QWidget* input, const char* searchBarName, const cha
     m_model = new ThumbnailModel(this);
     m_resultView->setModel(m_model);
     m_resultView->setHeadersVisible(false);
+    // Below the search controls there is less room than on the index page:
+    // smaller cells show several rows of results.
+    m_resultView->setGridSize(150);
     connect(m_resultView, &ThumbnailWidget::recognizeFaces, this, &SearchPage::recognizeFaces);
 }
 

@@ -3,6 +3,7 @@
 #include "palettewidget.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -36,8 +37,9 @@ SelectColorDialog::SelectColorDialog(QWidget* parent)
 
     m_colorTableLbl = new QLabel(tr("Color choice"), this);
     m_colorTableLbl->setObjectName(QStringLiteral("m_colorTableLbl"));
-    m_selectedColorsLbl = new QLabel(tr("Selected colors"), this);
+    m_selectedColorsLbl = new QLabel(tr("Selected colors (click one to remove it)"), this);
     m_selectedColorsLbl->setObjectName(QStringLiteral("m_selectedColorsLbl"));
+    m_selectedColorsLbl->setWordWrap(true);
     m_colorView = new PaletteWidget(this);
     m_colorView->setObjectName(QStringLiteral("m_colorView"));
 
@@ -50,6 +52,14 @@ SelectColorDialog::SelectColorDialog(QWidget* parent)
     m_selectedColorView->setResizeMode(QListView::Adjust);
     m_selectedColorView->setMovement(QListView::Static);
     m_selectedColorView->setSpacing(4);
+    // A click removes a swatch: nothing stays selected, so no swatch is drawn
+    // in the selection tint.
+    m_selectedColorView->setSelectionMode(QAbstractItemView::NoSelection);
+    m_selectedColorView->setFocusPolicy(Qt::NoFocus);
+    m_selectedColorView->setToolTip(tr("Click a colour to remove it from the search"));
+    m_selectedColorView->setAccessibleName(tr("Selected colors"));
+    m_colorView->setAccessibleName(tr("Color choice"));
+    m_colorView->setToolTip(tr("Click a colour to search for it"));
     m_selectedColorView->setFixedHeight(m_colorView->height());
     m_selectedColorView->setMinimumWidth(2 * (swatchSize + 12));
     m_selectedColorView->setStyleSheet(
@@ -70,11 +80,16 @@ SelectColorDialog::SelectColorDialog(QWidget* parent)
         "QPushButton#m_clearColorsBtn:pressed { color: rgb(255, 255, 255); background-color: "
         "rgb(255, 125, 0); }"));
 
-    layout->addWidget(m_colorTableLbl, 0, 0);
-    layout->addWidget(m_selectedColorsLbl, 0, 1);
+    // The clear button beside the heading, not in a row of its own: the
+    // results below get the height.
+    auto* heading = new QHBoxLayout;
+    heading->setContentsMargins(0, 0, 0, 0);
+    heading->addWidget(m_selectedColorsLbl, 1);
+    heading->addWidget(m_clearColorsBtn, 0, Qt::AlignRight);
+    layout->addWidget(m_colorTableLbl, 0, 0, Qt::AlignBottom);
+    layout->addLayout(heading, 0, 1);
     layout->addWidget(m_colorView, 1, 0, Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(m_selectedColorView, 1, 1);
-    layout->addWidget(m_clearColorsBtn, 2, 1, Qt::AlignRight);
     layout->setColumnStretch(1, 1);
 
     connect(m_colorView, &PaletteWidget::clicked, this, &SelectColorDialog::colorClicked);
@@ -87,7 +102,7 @@ QVector<QColor> SelectColorDialog::selectedColors() const
 {
     QVector<QColor> colors;
     for (int row = 0; row < m_selectedColorView->count(); ++row)
-        colors << m_selectedColorView->item(row)->data(Qt::ToolTipRole).value<QColor>();
+        colors << m_selectedColorView->item(row)->data(Qt::UserRole).value<QColor>();
     return colors;
 }
 
@@ -95,7 +110,9 @@ void SelectColorDialog::colorClicked(const QColor& color)
 {
     auto* item = new QListWidgetItem(m_selectedColorView);
     item->setData(Qt::DecorationRole, swatch(color, palette()));
-    item->setData(Qt::ToolTipRole, color);
+    item->setData(Qt::UserRole, color);
+    item->setData(Qt::ToolTipRole, tr("%1: click to remove this colour").arg(color.name()));
+    item->setData(Qt::AccessibleTextRole, color.name());
     Q_EMIT selectionChanged(selectedColors());
 }
 

@@ -3,7 +3,10 @@
 #include "browser/thumbnailmodel.h"
 #include "browser/thumbnailwidget.h"
 #include "sampleimagewidget.h"
+#include "similarityband.h"
 #include "widgetbar.h"
+
+#include <QVBoxLayout>
 
 namespace veldra {
 
@@ -13,8 +16,15 @@ SimilarSearchPage::SimilarSearchPage(QWidget* parent)
     setObjectName(QStringLiteral("SimilarSearchPage"));
     m_sampleImageWidget = new SampleImageWidget(this);
     m_sampleImageWidget->setObjectName(QStringLiteral("m_sampleImageWidget"));
-    setupFrame(
-        m_sampleImageWidget, "m_similarSearchBar", "m_similarResultBar", "m_similarImageView");
+    // The sample with the band of distances kept under it.
+    auto* input = new QWidget(this);
+    auto* inputLayout = new QVBoxLayout(input);
+    inputLayout->setContentsMargins(0, 0, 0, 0);
+    inputLayout->setSpacing(0);
+    inputLayout->addWidget(m_sampleImageWidget);
+    m_band = new SimilarityBand(input);
+    inputLayout->addWidget(m_band);
+    setupFrame(input, "m_similarSearchBar", "m_similarResultBar", "m_similarImageView");
     searchBar()->setText(tr("Similarity search"));
     resultBar()->setText(tr("Search result"));
 

@@ -7,6 +7,7 @@
 namespace veldra {
 
 class SampleImageWidget;
+class SimilarityBand;
 
 // Finds pictures like a sample picture of the index.
 class SimilarSearchPage : public SearchPage
@@ -17,6 +18,7 @@ public:
     explicit SimilarSearchPage(QWidget* parent = nullptr);
 
     SampleImageWidget* sampleImageWidget() const { return m_sampleImageWidget; }
+    SimilarityBand* similarityBand() const { return m_band; }
 
 Q_SIGNALS:
     void startSearch(const QString& fileName);
@@ -28,6 +30,7 @@ public Q_SLOTS:
 
 private:
     SampleImageWidget* m_sampleImageWidget = nullptr;
+    SimilarityBand* m_band = nullptr;
 };
 
 } // namespace veldra

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -33,6 +34,7 @@ public:
     QToolButton* m_colorSearchBtn = nullptr;
     QToolButton* m_moodSearchBtn = nullptr;
     QToolButton* m_faceSearchBtn = nullptr;
+    QToolButton* m_duplicatesBtn = nullptr;
     QToolButton* m_checkIndexBtn = nullptr;
     QWidget* m_pageProjects = nullptr;
     QButtonGroup* group = nullptr;
@@ -71,7 +73,8 @@ QToolButton* optionButton(QWidget* parent, const char* name, const QString& icon
 QString optionPageSheet(const QColor& color)
 {
     return QLatin1String(transparentFrameSheet)
-        + QStringLiteral("#m_colorSearchBtn, #m_faceSearchBtn, #m_moodSearchBtn, #m_checkIndexBtn "
+        + QStringLiteral("#m_colorSearchBtn, #m_faceSearchBtn, #m_moodSearchBtn, #m_checkIndexBtn, "
+                         "#m_duplicatesBtn "
                          "{  border: 0px "
                          "solid transparent;  background-color: transparent;}QToolButton { color: "
                          "rgb(%1, %2, %3); }")
@@ -145,7 +148,10 @@ void TabWidgetPrivate::setupUi(TabWidget* q)
         m_pageOption, "m_moodSearchBtn", QStringLiteral(":/icons/resources/icons/icon-mood.png"));
     m_faceSearchBtn = optionButton(
         m_pageOption, "m_faceSearchBtn", QStringLiteral(":/icons/resources/icons/icon-faces.png"));
-    for (QToolButton* button : { m_colorSearchBtn, m_moodSearchBtn, m_faceSearchBtn }) {
+    m_duplicatesBtn = optionButton(
+        m_pageOption, "m_duplicatesBtn", QStringLiteral(":/icons/resources/icons/icon-color.png"));
+    for (QToolButton* button :
+        { m_colorSearchBtn, m_moodSearchBtn, m_faceSearchBtn, m_duplicatesBtn }) {
         optionLayout->addWidget(button);
         optionLayout->addWidget(new Line(m_pageOption));
     }
@@ -181,13 +187,29 @@ TabWidget::TabWidget(QWidget* parent)
     // Every change of the shown tab page is reported once, as tabChanged().
     connect(d->m_tabStackedWidget, &QStackedWidget::currentChanged, this, &TabWidget::tabChanged);
     connect(d->m_folderView, &QTreeView::clicked, this, &TabWidget::folderClicked);
+    d->m_folderView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(
+        d->m_folderView, &QTreeView::customContextMenuRequested, this, [this](const QPoint& at) {
+            const QModelIndex folder = d->m_folderView->indexAt(at);
+            QMenu menu(this);
+            QAction* here = menu.addAction(tr("Search in this folder only"));
+            here->setEnabled(folder.isValid());
+            QAction* everywhere = menu.addAction(tr("Search the whole index"));
+            QAction* chosen = menu.exec(d->m_folderView->viewport()->mapToGlobal(at));
+            if (chosen == here)
+                Q_EMIT searchScopeChosen(folder.data(FolderModel::PathRole).toString());
+            else if (chosen == everywhere)
+                Q_EMIT searchScopeChosen(QString());
+        });
 
+    d->m_folderView->setAccessibleName(tr("Folders"));
     d->m_folderBtn->setText(tr("Folder"));
     d->m_optionsBtn->setText(tr("Options"));
     d->m_projectsBtn->setText(tr("Projects"));
     d->m_colorSearchBtn->setText(tr("Color search"));
     d->m_moodSearchBtn->setText(tr("Mood search"));
     d->m_faceSearchBtn->setText(tr("Face search"));
+    d->m_duplicatesBtn->setText(tr("Duplicates"));
     d->m_checkIndexBtn->setText(tr("Check index..."));
     d->descriptions
         = QStringList { tr("Indexed folders"), tr("Search through results again"), tr("Projects") };
@@ -263,6 +285,11 @@ QPushButton* TabWidget::optionsButton() const
 QToolButton* TabWidget::colorSearchButton() const
 {
     return d->m_colorSearchBtn;
+}
+
+QToolButton* TabWidget::duplicatesButton() const
+{
+    return d->m_duplicatesBtn;
 }
 
 QToolButton* TabWidget::moodSearchButton() const

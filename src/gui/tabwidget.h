@@ -45,6 +45,7 @@ public:
     QToolButton* colorSearchButton() const;
     QToolButton* moodSearchButton() const;
     QToolButton* faceSearchButton() const;
+    QToolButton* duplicatesButton() const;
     QToolButton* checkIndexButton() const;
     QTreeView* folderView() const;
     FolderModel* folderModel() const;
@@ -53,6 +54,9 @@ public:
 Q_SIGNALS:
     void tabChanged();
     void folderClicked(const QModelIndex& index);
+    // From the folder list's context menu: searches limited to folder, or
+    // to the whole index again (folder empty).
+    void searchScopeChosen(const QString& folder);
 
 public Q_SLOTS:
     void setCurrentTab(int id);

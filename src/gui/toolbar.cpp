@@ -36,6 +36,7 @@ public:
     QToolButton* m_btnDummy = nullptr;
     QToolButton* m_btnSearchColor = nullptr;
     QToolButton* m_btnSearchMood = nullptr;
+    QToolButton* m_btnDuplicates = nullptr;
     QToolButton* m_btnRecognizeFaces = nullptr;
     QToolButton* m_btnRecognizeLicense = nullptr;
     QToolButton* m_btnRecognizeCharacter = nullptr;
@@ -77,6 +78,7 @@ void ToolBarPrivate::setupUi(ToolBar* q)
     m_btnDummy->setCheckable(true);
     m_btnSearchColor = makeButton(q, "m_btnSearchColor");
     m_btnSearchMood = makeButton(q, "m_btnSearchMood");
+    m_btnDuplicates = makeButton(q, "m_btnDuplicates");
     m_btnRecognizeFaces = makeButton(q, "m_btnRecognizeFaces");
     m_btnRecognizeLicense = makeButton(q, "m_btnRecognizeLicense");
     m_btnRecognizeCharacter = makeButton(q, "m_btnRecognizeCharacter");
@@ -88,6 +90,8 @@ void ToolBarPrivate::setupUi(ToolBar* q)
             QIcon(iconPath("icon-color.png")) },
         { m_btnSearchMood, QIcon(iconPath("icon-mood-inactiv.png")),
             QIcon(iconPath("icon-mood.png")) },
+        { m_btnDuplicates, QIcon(iconPath("icon-color-inaktiv.png")),
+            QIcon(iconPath("icon-color.png")) },
         { m_btnRecognizeFaces, QIcon(iconPath("icon-faces-inaktiv.png")),
             QIcon(iconPath("icon-faces.png")) },
         { m_btnRecognizeLicense, QIcon(iconPath("icon-nummernschild-inaktiv.png")),
@@ -117,6 +121,7 @@ void ToolBarPrivate::retranslateUi()
 {
     m_btnSearchColor->setText(ToolBar::tr("Color"));
     m_btnSearchMood->setText(ToolBar::tr("Mood"));
+    m_btnDuplicates->setText(ToolBar::tr("Duplicates"));
     m_btnRecognizeFaces->setText(ToolBar::tr("Faces"));
     m_btnRecognizeLicense->setText(ToolBar::tr("Number plates"));
     m_btnRecognizeCharacter->setText(ToolBar::tr("Character"));
@@ -178,6 +183,11 @@ QToolButton* ToolBar::searchColorButton() const
     return d->m_btnSearchColor;
 }
 
+QToolButton* ToolBar::duplicatesButton() const
+{
+    return d->m_btnDuplicates;
+}
+
 QToolButton* ToolBar::searchMoodButton() const
 {
     return d->m_btnSearchMood;
@@ -209,7 +219,8 @@ void ToolBar::updateButtons(const QColor& color)
     setStyleSheet(QLatin1String(transparentFrameSheet)
         + QStringLiteral("#m_btnBack,#m_btnDummy,#m_btnForward,#m_btnHelp,#m_btnHome,"
                          "#m_btnRecognizeCharacter,#m_btnRecognizeFaces,#m_btnRecognizeLicense,"
-                         "#m_btnSearchColor,#m_btnSearchMood,#m_btnSettings {\tborder: 0px solid "
+                         "#m_btnSearchColor,#m_btnSearchMood,#m_btnDuplicates,#m_btnSettings "
+                         "{\tborder: 0px solid "
                          "transparent;\tbackground-color: transparent;}"
                          "QToolButton { color: rgb(150, 150, 150); }"
                          "QToolButton:checked { color: rgb(%1, %2, %3); }")

@@ -30,6 +30,7 @@ public:
     QToolButton* dummyButton() const;
     QToolButton* searchColorButton() const;
     QToolButton* searchMoodButton() const;
+    QToolButton* duplicatesButton() const;
     QToolButton* recognizeFacesButton() const;
     QToolButton* recognizeLicenseButton() const;
     QToolButton* recognizeCharacterButton() const;

@@ -149,6 +149,9 @@ void TopBarPrivate::setupUi()
     m_mirror->setObjectName(QStringLiteral("m_mirror"));
     m_mirror->setFixedHeight(mirrorHeight);
     m_mirror->setScaledContents(false);
+    // The reflection is drawn at the window's width: it must not keep the
+    // window from getting narrower.
+    m_mirror->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_basicLayout->addWidget(m_mirror);
 
     q->setStyleSheet(frameSheet());

@@ -242,7 +242,11 @@ public:
     explicit FileBytes(const QString& path)
         : m_file(path)
     {
-        if (!m_file.open(QIODevice::ReadOnly) || m_file.size() == 0)
+        if (!m_file.open(QIODevice::ReadOnly)) {
+            m_error = m_file.errorString();
+            return;
+        }
+        if (m_file.size() == 0)
             return;
         if (const uchar* mapped = m_file.map(0, m_file.size()))
             m_view = QByteArrayView(mapped, m_file.size());
@@ -251,9 +255,12 @@ public:
     }
 
     QByteArrayView view() const { return m_view; }
+    // Why the file could not be opened; empty when it was.
+    QString error() const { return m_error; }
 
 private:
     QFile m_file;
+    QString m_error;
     QByteArray m_copy;
     QByteArrayView m_view;
 };
@@ -267,12 +274,27 @@ ExifInfo readExif(const QString& path)
 
 QImage applyOrientation(const QImage& image, int orientation)
 {
-    qreal angle;
+    // Mirrored orientations are mirrored first and then turned like their
+    // plain neighbours, as QImageReader's automatic transformation does.
+    QImage upright = image;
+    qreal angle = 0;
     switch (orientation) {
+    case 2:
+        return image.mirrored(true, false);
     case 3:
         angle = 180;
         break;
+    case 4:
+        return image.mirrored(false, true);
+    case 5:
+        upright = image.mirrored(false, true);
+        angle = 90;
+        break;
     case 6:
+        angle = 90;
+        break;
+    case 7:
+        upright = image.mirrored(true, false);
         angle = 90;
         break;
     case 8:
@@ -281,13 +303,85 @@ QImage applyOrientation(const QImage& image, int orientation)
     default:
         return image;
     }
-    return image.transformed(QTransform().rotate(angle), Qt::SmoothTransformation);
+    return upright.transformed(QTransform().rotate(angle), Qt::SmoothTransformation);
 }
 
-QImage loadImage(const QString& path)
+QSize jpegSize(QByteArrayView data)
+{
+    const auto* b = reinterpret_cast<const uchar*>(data.data());
+    const qsizetype size = data.size();
+    if (size < 4 || b[0] != 0xFF || b[1] != 0xD8)
+        return QSize();
+    qsizetype pos = 2;
+    while (pos + 4 <= size && b[pos] == 0xFF) {
+        while (pos < size && b[pos] == 0xFF)
+            ++pos;
+        if (pos + 3 > size)
+            break;
+        const uchar marker = b[pos++];
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+            continue;
+        if (marker == 0xDA || marker == 0xD9)
+            break; // scan data comes after the frame header
+        const qsizetype length = b[pos] << 8 | b[pos + 1];
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8
+            && marker != 0xCC;
+        if (frame) {
+            if (length < 7 || pos + 7 > size)
+                break;
+            return QSize(b[pos + 5] << 8 | b[pos + 6], b[pos + 3] << 8 | b[pos + 4]);
+        }
+        if (length < 2)
+            break;
+        pos += length;
+    }
+    return QSize();
+}
+
+QString pixelLimitError(const QSize& size, qint64 maxPixels)
+{
+    return QStringLiteral("%1 x %2 pixels, above the limit of %3 megapixels")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(double(maxPixels) / 1e6);
+}
+
+namespace {
+
+bool exceeds(const QSize& size, qint64 maxPixels)
+{
+    return maxPixels > 0 && size.isValid() && qint64(size.width()) * size.height() > maxPixels;
+}
+
+// Reads with a reader whose header says the picture is small enough.
+QImage readChecked(QImageReader& reader, qint64 maxPixels, QString* tooLarge)
+{
+    reader.setAutoTransform(false);
+    // Asked only of a plug-in that takes the content: the others would
+    // complain about it on the way.
+    if (!reader.canRead())
+        return QImage();
+    const QSize size = reader.size();
+    if (exceeds(size, maxPixels)) {
+        *tooLarge = pixelLimitError(size, maxPixels);
+        return QImage();
+    }
+    return reader.read();
+}
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+} // namespace
+
+QImage loadImage(const QString& path, QString* error, qint64 maxPixels)
 {
     // Qt refuses pictures above 128 MB of pixels by default, which rules out
-    // the photographs of many current cameras.
+    // the photographs of many current cameras; the pixel limit guards
+    // against bombs before any of that is allocated.
     constexpr int allocationLimitMB = 1024;
     static const bool limitRaised = [] {
         QImageReader::setAllocationLimit(allocationLimitMB);
@@ -296,6 +390,16 @@ QImage loadImage(const QString& path)
     Q_UNUSED(limitRaised);
 
     const FileBytes bytes(path);
+    if (!bytes.error().isEmpty()) {
+        setError(error, bytes.error());
+        return QImage();
+    }
+    // Refused on the header's word, before a byte of pixels is allocated.
+    const QSize declared = jpegSize(bytes.view());
+    if (exceeds(declared, maxPixels)) {
+        setError(error, pixelLimitError(declared, maxPixels));
+        return QImage();
+    }
     // Complete JPEGs go straight to libjpeg; what it leaves and every other
     // format go through Qt, which gives the same pixels more slowly.
     QImage image;
@@ -303,29 +407,37 @@ QImage loadImage(const QString& path)
     if (complete)
         image = decodeJpeg(bytes.view(), qint64(allocationLimitMB) << 20);
 
+    QString tooLarge;
     if (image.isNull()) {
         QImageReader reader(path);
-        reader.setAutoTransform(false);
-        image = reader.read();
+        image = readChecked(reader, maxPixels, &tooLarge);
 
-        if (image.isNull() && reader.error() != QImageReader::FileNotFoundError) {
+        if (image.isNull() && tooLarge.isEmpty()
+            && reader.error() != QImageReader::FileNotFoundError) {
             const QList<QByteArray> formats = QImageReader::supportedImageFormats();
             for (const QByteArray& format : formats) {
                 QImageReader forced(path, format);
                 forced.setAutoDetectImageFormat(false);
-                forced.setAutoTransform(false);
-                image = forced.read();
-                if (!image.isNull())
+                image = readChecked(forced, maxPixels, &tooLarge);
+                if (!image.isNull() || !tooLarge.isEmpty())
                     break;
             }
         }
     }
-    if (image.isNull())
+    if (!tooLarge.isEmpty()) {
+        setError(error, tooLarge);
+        return QImage();
+    }
+    if (image.isNull()) {
+        setError(error, QStringLiteral("not a picture any image plug-in can read"));
         return image;
+    }
     // The JPEG decoder fills in what a truncated file lacks; such a picture
     // is broken, not a photograph with a grey lower half.
-    if (!complete)
+    if (!complete) {
+        setError(error, QStringLiteral("truncated JPEG"));
         return QImage();
+    }
     return applyOrientation(image, readExif(bytes.view()).orientation);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/librarysettings.h"
+
 #include <QByteArrayView>
 #include <QImage>
 #include <QString>
@@ -23,13 +25,23 @@ ExifInfo readExif(QByteArrayView data);
 // truncated file); true for complete ones and for anything not a JPEG.
 bool isCompleteJpeg(QByteArrayView data);
 
+// The size a JPEG's frame header declares; invalid for anything else.
+QSize jpegSize(QByteArrayView data);
+
+// The message for a picture refused by the pixel limit.
+QString pixelLimitError(const QSize& size, qint64 maxPixels);
+
 // Decodes a picture (trying every image plug-in if the content is not
 // recognised) and turns it upright by its EXIF orientation. Null on failure,
-// truncated JPEGs included.
-QImage loadImage(const QString& path);
+// truncated JPEGs included, with the reason in error. Pictures whose header
+// declares more than maxPixels pixels (0: no limit) are refused before
+// anything is decoded.
+QImage loadImage(
+    const QString& path, QString* error = nullptr, qint64 maxPixels = defaultMaxImagePixels);
 
-// Rotates a decoded picture as EXIF orientation 3, 6 or 8 asks; other values
-// leave it unchanged.
+// Turns a decoded picture as an EXIF orientation asks, mirrored ones (2, 4,
+// 5, 7) included, as QImageReader's automatic transformation does; other
+// values leave it unchanged.
 QImage applyOrientation(const QImage& image, int orientation);
 
 } // namespace veldra

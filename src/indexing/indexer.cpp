@@ -19,24 +19,36 @@ namespace {
 // has ended; one left behind tells of an indexer that was killed meanwhile.
 const QString pendingSuffix = QStringLiteral(".pending");
 
-bool touch(const QString& file)
+bool touch(const QString& file, QString* error)
 {
     QFile marker(file);
-    return marker.open(QIODevice::WriteOnly);
+    if (marker.open(QIODevice::WriteOnly))
+        return true;
+    *error = marker.errorString();
+    return false;
 }
 
 } // namespace
 
-int indexImage(const IndexDatabase& index, const LibrarySettings& settings, const QString& path)
+int indexImage(const IndexDatabase& index, const LibrarySettings& settings, const QString& path,
+    QString* reason)
 {
     QThread::currentThread()->setPriority(QThread::LowPriority);
     const QString file = QDir::fromNativeSeparators(path);
-    if (!isNewImage(index, file))
+    QString error;
+    const auto failed = [&](int result) {
+        if (reason)
+            *reason = error;
+        return result;
+    };
+    if (!isNewImage(index, file, &error))
         return AlreadyIndexed;
+    if (!error.isEmpty())
+        return failed(StoreFailed);
 
-    const QImage image = loadImage(file);
+    const QImage image = loadImage(file, &error, settings.maxImagePixels);
     if (image.isNull())
-        return Unreadable;
+        return failed(Unreadable);
     const FeatureVector record(file, image);
 
     // Scaling and encoding the thumbnail happen before the write lock is
@@ -47,17 +59,26 @@ int indexImage(const IndexDatabase& index, const LibrarySettings& settings, cons
     const QString thumbnail = thumbnails ? thumbnailPath(index.dataPath(), file) : QString();
 
     Transaction transaction(index.connection());
-    if (!transaction.active())
-        return StoreFailed;
-    // Another worker or process may have stored the same file meanwhile.
-    if (!isNewImage(index, file))
-        return AlreadyIndexed;
-    const QString pending = thumbnail + pendingSuffix;
-    if (thumbnails) {
-        touch(pending);
-        writeThumbnail(thumbnail, thumbnailBytes);
+    if (!transaction.active()) {
+        error = transaction.error();
+        return failed(StoreFailed);
     }
-    const bool stored = insertImage(index, record) && transaction.commit();
+    // Another worker or process may have stored the same file meanwhile.
+    if (!isNewImage(index, file, &error))
+        return AlreadyIndexed;
+    if (!error.isEmpty())
+        return failed(StoreFailed);
+    const QString pending = thumbnail + pendingSuffix;
+    // A row without its thumbnail would show an empty tile: a thumbnail
+    // that cannot be written (disk full, read-only data directory) fails
+    // the file.
+    bool stored = !thumbnails
+        || (touch(pending, &error) && writeThumbnail(thumbnail, thumbnailBytes, &error));
+    stored = stored && insertImage(index, record, &error);
+    if (stored && !transaction.commit()) {
+        error = transaction.error();
+        stored = false;
+    }
     if (!stored) {
         transaction.rollback();
         if (thumbnails)
@@ -65,7 +86,7 @@ int indexImage(const IndexDatabase& index, const LibrarySettings& settings, cons
     }
     if (thumbnails)
         QFile::remove(pending);
-    return stored ? Indexed : StoreFailed;
+    return stored ? int(Indexed) : failed(StoreFailed);
 }
 
 int recoverInterruptedIndexing(const IndexDatabase& index)

@@ -6,11 +6,24 @@
 #include "search/imagesearch.h"
 #include "store/imagerecords.h"
 
+#include "indexing/thumbnail.h"
+
+#include <QFileInfo>
 #include <QFutureWatcher>
+#include <QHash>
+#include <QMutex>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QThreadPool>
 #include <QtConcurrent>
 
 namespace veldra {
+
+struct Library::FailureReasons
+{
+    QMutex mutex;
+    QHash<QString, QString> byFile;
+};
 
 Library::Library(const LibrarySettings& settings, IndexingObserver* observer)
     : m_settings(settings)
@@ -70,6 +83,9 @@ bool Library::isOpen() const
 
 QString Library::thumbnailPath(const QString& sourcePath) const
 {
+    const QString stored = storedThumbnailName(m_database, sourcePath);
+    if (!stored.isEmpty())
+        return dataPath() + QLatin1Char('/') + stored;
     return veldra::thumbnailPath(dataPath(), sourcePath);
 }
 
@@ -85,9 +101,20 @@ void Library::index(const QStringList& files)
     // The batch works with the settings it started with.
     const LibrarySettings settings = m_settings;
     const IndexDatabase* database = &m_database;
+    auto reasons = std::make_shared<FailureReasons>();
+    m_reasons = reasons;
+    m_batchFiles = files;
     m_watcher->setFuture(QtConcurrent::mapped(
-        m_pool.get(), files, [cancelled, settings, database](const QString& file) {
-            return cancelled->load() ? int(NotIndexed) : indexImage(*database, settings, file);
+        m_pool.get(), files, [cancelled, settings, database, reasons](const QString& file) {
+            if (cancelled->load())
+                return int(NotIndexed);
+            QString reason;
+            const int result = indexImage(*database, settings, file, &reason);
+            if (!reason.isEmpty()) {
+                QMutexLocker locker(&reasons->mutex);
+                reasons->byFile.insert(file, reason);
+            }
+            return result;
         }));
     if (m_observer)
         m_observer->indexingStarted(files);
@@ -115,6 +142,14 @@ QFuture<int> Library::indexingFuture() const
     return m_watcher->future();
 }
 
+QString Library::failureReason(int position) const
+{
+    if (!m_reasons || position < 0 || position >= m_batchFiles.size())
+        return QString();
+    QMutexLocker locker(&m_reasons->mutex);
+    return m_reasons->byFile.value(m_batchFiles.at(position));
+}
+
 void Library::batchFinished()
 {
     m_batchRunning = false;
@@ -124,9 +159,12 @@ void Library::batchFinished()
         index(m_pendingBatches.takeFirst());
 }
 
-QMap<QString, QStringList> Library::listAll() const
+QMap<QString, QStringList> Library::listAll(QString* error) const
 {
-    return veldra::listAll(m_database);
+    QMap<QString, QStringList> folders = veldra::listAll(m_database, error);
+    for (auto it = folders.begin(); it != folders.end(); ++it)
+        it.value() = ensureThumbnails(it.value(), false);
+    return folders;
 }
 
 QString Library::sourceImagePath(const QString& thumbnail) const
@@ -134,9 +172,10 @@ QString Library::sourceImagePath(const QString& thumbnail) const
     return veldra::sourceImagePath(m_database, thumbnail);
 }
 
-QStringList Library::moveImages(const QString& folder, int position, const QStringList& thumbnails)
+QStringList Library::moveImages(const QString& folder, int position, const QStringList& thumbnails,
+    QList<MoveFailure>* failures)
 {
-    return veldra::moveImages(m_database, folder, position, thumbnails);
+    return veldra::moveImages(m_database, folder, position, thumbnails, failures);
 }
 
 QStringList Library::removeImages(const QStringList& thumbnails)
@@ -144,19 +183,89 @@ QStringList Library::removeImages(const QStringList& thumbnails)
     return veldra::removeImages(m_database, thumbnails);
 }
 
-SearchResult Library::findSimilarImages(const QUrl& sample) const
+SearchResult Library::findSimilarImages(const QUrl& sample, QString* error) const
 {
-    return similaritySearch(m_database, sample);
+    return checkedResult(similaritySearch(m_database, sample), error);
 }
 
-SearchResult Library::findColorImages(const QVector<QColor>& colors) const
+SearchResult Library::findColorImages(const QVector<QColor>& colors, QString* error) const
 {
-    return colorSearch(m_database, colors);
+    return checkedResult(colorSearch(m_database, colors), error);
 }
 
-SearchResult Library::findMoodImages(int temperature, int noise, int balance) const
+SearchResult Library::findMoodImages(int temperature, int noise, int balance, QString* error) const
 {
-    return moodSearch(m_database, temperature, noise, balance);
+    return checkedResult(moodSearch(m_database, temperature, noise, balance), error);
+}
+
+SearchResult Library::checkedResult(SearchResult result, QString* error) const
+{
+    // The searches answer an unreadable index with nothing; only then is it
+    // worth asking the database whether that nothing is the truth.
+    if (result.isEmpty()) {
+        if (error)
+            *error = readError();
+        return result;
+    }
+    return ensureThumbnails(result, true);
+}
+
+QString Library::readError() const
+{
+    QSqlDatabase db = m_database.connection();
+    if (!db.isOpen()) {
+        const QString error = m_database.openError();
+        return error.isEmpty() ? QStringLiteral("the index is not open") : error;
+    }
+    QSqlQuery query(db);
+    if (IndexDatabase::isServer(db)) {
+        if (!query.exec(QStringLiteral("select 1 from images limit 1")))
+            return query.lastError().text();
+        return QString();
+    }
+    if (!query.exec(QStringLiteral("PRAGMA quick_check(1)")))
+        return query.lastError().text();
+    if (!query.next())
+        return query.lastError().text();
+    const QString verdict = query.value(0).toString();
+    if (verdict == QLatin1String("ok"))
+        return QString();
+    return QStringLiteral("database disk image is malformed: %1").arg(verdict);
+}
+
+QStringList Library::ensureThumbnails(const QStringList& thumbnails, bool dropUnmade) const
+{
+    struct Missing
+    {
+        QString thumbnail;
+        QString source;
+        bool made = false;
+    };
+    QList<Missing> missing;
+    for (const QString& thumbnail : thumbnails) {
+        if (!QFileInfo::exists(thumbnail))
+            missing.append({ thumbnail,
+                veldra::sourceImagePath(m_database, QFileInfo(thumbnail).fileName()) });
+    }
+    if (missing.isEmpty())
+        return thumbnails;
+
+    // Rebuilt where they are found missing rather than when the index opens:
+    // opening stays as quick for a large index, and only what is shown is
+    // paid for. Pure file work, so it runs on the global pool.
+    const int size = m_settings.thumbnailSize;
+    const qint64 maxPixels = m_settings.maxImagePixels;
+    QtConcurrent::blockingMap(missing, [size, maxPixels](Missing& item) {
+        item.made = rebuildThumbnail(item.thumbnail, item.source, size, maxPixels);
+    });
+    if (!dropUnmade)
+        return thumbnails;
+    QStringList kept = thumbnails;
+    for (const Missing& item : std::as_const(missing)) {
+        if (!item.made)
+            kept.removeOne(item.thumbnail);
+    }
+    return kept;
 }
 
 QList<DuplicateGroup> Library::exactDuplicates(const QStringList& folders) const

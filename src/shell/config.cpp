@@ -150,6 +150,11 @@ LibrarySettings Config::librarySettings() const
     library.thumbnails = settings.value(QStringLiteral("Thumbnails"), false).toBool();
     library.thumbnailSize
         = settings.value(QStringLiteral("ThumbnailSize"), defaultThumbnailSize).toInt();
+    // In megapixels; 0 lifts the limit.
+    const double megapixels
+        = settings.value(QStringLiteral("MaxImageMegapixels"), double(defaultMaxImagePixels) / 1e6)
+              .toDouble();
+    library.maxImagePixels = megapixels > 0 ? qRound64(megapixels * 1e6) : 0;
     settings.endGroup();
     settings.beginGroup(QLatin1String(databaseGroup));
     library.engine = settings.value(QStringLiteral("Engine"), library.engine).toString();

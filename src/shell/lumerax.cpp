@@ -117,8 +117,9 @@ QFuture<int> Lumerax::indexingFuture() const
     return m_library->indexingFuture();
 }
 
-void Lumerax::indexingStarted(const QStringList&)
+void Lumerax::indexingStarted(const QStringList& files)
 {
+    m_batch = files;
     Q_EMIT indexStarted();
 }
 
@@ -132,14 +133,19 @@ void Lumerax::progress(int done)
     Q_EMIT progressValueChanged(done);
 }
 
+void Lumerax::fileIndexed(int position, int result)
+{
+    Q_EMIT fileFinished(m_batch.value(position), result);
+}
+
 void Lumerax::indexingFinished()
 {
     Q_EMIT indexFinished();
 }
 
-QMap<QString, QStringList> Lumerax::listAll() const
+QMap<QString, QStringList> Lumerax::listAll(QString* error) const
 {
-    return m_library->listAll();
+    return m_library->listAll(error);
 }
 
 QString Lumerax::sourceImagePath(const QString& thumbnail) const
@@ -147,9 +153,10 @@ QString Lumerax::sourceImagePath(const QString& thumbnail) const
     return m_library->sourceImagePath(thumbnail);
 }
 
-QStringList Lumerax::moveImages(const QString& folder, int position, const QStringList& thumbnails)
+QStringList Lumerax::moveImages(const QString& folder, int position, const QStringList& thumbnails,
+    QList<MoveFailure>* failures)
 {
-    return m_library->moveImages(folder, position, thumbnails);
+    return m_library->moveImages(folder, position, thumbnails, failures);
 }
 
 QStringList Lumerax::removeImages(const QStringList& thumbnails)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/indexingobserver.h"
+#include "store/imagerecords.h"
 
 #include <QFuture>
 #include <QMap>
@@ -55,10 +56,14 @@ public:
     // The running batch: one result (an IndexResult) per file, in order.
     QFuture<int> indexingFuture() const;
 
-    QMap<QString, QStringList> listAll() const;
+    // Empty with the database engine's message in error when the index
+    // cannot be read.
+    QMap<QString, QStringList> listAll(QString* error = nullptr) const;
     QString sourceImagePath(const QString& thumbnail) const;
-    // Returns the thumbnails whose pictures moved.
-    QStringList moveImages(const QString& folder, int position, const QStringList& thumbnails);
+    // Returns the thumbnails whose pictures moved; the others go to failures
+    // with the reason.
+    QStringList moveImages(const QString& folder, int position, const QStringList& thumbnails,
+        QList<MoveFailure>* failures = nullptr);
     // Takes pictures out of the index (rows and thumbnails, never the source
     // files). Returns the thumbnails that were removed.
     QStringList removeImages(const QStringList& thumbnails);
@@ -68,14 +73,18 @@ Q_SIGNALS:
     void progressValueChanged(int progressValue);
     void indexStarted();
     void indexFinished();
+    // One file of the running batch came to result (an IndexResult).
+    void fileFinished(const QString& file, int result);
 
 private:
     void indexingStarted(const QStringList& files) override;
     void progressRange(int minimum, int maximum) override;
     void progress(int done) override;
+    void fileIndexed(int position, int result) override;
     void indexingFinished() override;
 
     std::unique_ptr<Library> m_library;
+    QStringList m_batch; // files of the running batch, in order
 };
 
 } // namespace veldra

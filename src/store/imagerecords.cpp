@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMultiMap>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -34,9 +35,15 @@ int folderIdOfStoredPath(QSqlDatabase& db, const QString& stored)
     return selectValue(query).toInt();
 }
 
+void setError(QString* error, const QString& text)
+{
+    if (error && error->isEmpty())
+        *error = text;
+}
+
 } // namespace
 
-bool insertImage(const IndexDatabase& index, const FeatureVector& record)
+bool insertImage(const IndexDatabase& index, const FeatureVector& record, QString* error)
 {
     QSqlDatabase db = index.connection();
     const QFileInfo file(record.fileName);
@@ -47,7 +54,9 @@ bool insertImage(const IndexDatabase& index, const FeatureVector& record)
     query.bindValue(0, folderPath);
     bool ok = query.exec();
     QVariant fid;
-    if (ok && query.next()) {
+    if (!ok) {
+        setError(error, query.lastError().text());
+    } else if (query.next()) {
         fid = query.value(0);
     } else {
         // Servers take no quoted column names.
@@ -56,8 +65,12 @@ bool insertImage(const IndexDatabase& index, const FeatureVector& record)
                 : QStringLiteral("insert into folder ( 'path' ) values ( ? )"));
         query.bindValue(0, folderPath);
         ok = query.exec();
+        if (!ok)
+            setError(error, query.lastError().text());
         fid = query.lastInsertId();
     }
+    if (!ok)
+        return false;
 
     // MySQL reads the table being inserted into only through a derived table.
     query.prepare(IndexDatabase::isServer(db)
@@ -79,7 +92,10 @@ bool insertImage(const IndexDatabase& index, const FeatureVector& record)
     query.bindValue(7, record.temperature);
     query.bindValue(8, fid);
     query.bindValue(9, fid);
-    ok = query.exec() && ok;
+    if (!query.exec()) {
+        setError(error, query.lastError().text());
+        return false;
+    }
     const QVariant id = query.lastInsertId();
 
     QStringList columns { QStringLiteral("id") };
@@ -93,7 +109,9 @@ bool insertImage(const IndexDatabase& index, const FeatureVector& record)
     query.bindValue(0, id);
     for (qsizetype i = 0; i < record.colorWeights.size(); ++i)
         query.bindValue(int(i + 1), record.colorWeights.at(i).second);
-    ok = query.exec() && ok;
+    ok = query.exec();
+    if (!ok)
+        setError(error, query.lastError().text());
     // A picture that cannot be read again now gets its hash on first use.
     const QByteArray hash = fileContentHash(record.fileName);
     if (ok && !hash.isEmpty())
@@ -101,19 +119,32 @@ bool insertImage(const IndexDatabase& index, const FeatureVector& record)
     return ok;
 }
 
-bool isNewImage(const IndexDatabase& index, const QString& path)
+bool isNewImage(const IndexDatabase& index, const QString& path, QString* error)
 {
     QSqlDatabase db = index.connection();
     const QFileInfo file(path);
-    const int fid = folderIdOfStoredPath(db, storedFolderPath(file.absolutePath()));
-    if (fid == 0)
-        return true;
     // Binary comparison: file names differing only in case are different files.
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("select 1 from images where fid = ? and img = ? limit 1"));
-    query.bindValue(0, fid);
+    query.prepare(QStringLiteral("select images.id from images join folder on images.fid = "
+                                 "folder.id where folder.path = ? and images.img = ? limit 1"));
+    query.bindValue(0, storedFolderPath(file.absolutePath()));
     query.bindValue(1, file.fileName());
-    return !selectValue(query).isValid();
+    if (!query.exec()) {
+        setError(error, query.lastError().text());
+        return true;
+    }
+    return !query.next();
+}
+
+QString storedThumbnailName(const IndexDatabase& index, const QString& path)
+{
+    const QFileInfo file(path);
+    QSqlQuery query(index.connection());
+    query.prepare(QStringLiteral("select images.timg from images join folder on images.fid = "
+                                 "folder.id where folder.path = ? and images.img = ? limit 1"));
+    query.bindValue(0, storedFolderPath(file.absolutePath()));
+    query.bindValue(1, file.fileName());
+    return selectValue(query).toString();
 }
 
 QString sourceImagePath(const IndexDatabase& index, const QString& thumbnail)
@@ -129,14 +160,24 @@ QString sourceImagePath(const IndexDatabase& index, const QString& thumbnail)
     return folder + separator + query.value(0).toString();
 }
 
-QMap<QString, QStringList> listAll(const IndexDatabase& index)
+QMap<QString, QStringList> listAll(const IndexDatabase& index, QString* error)
 {
     QMap<QString, QStringList> folders;
-    QSqlQuery query(index.connection());
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT images.timg, folder.path FROM images JOIN folder ON "
-                                   "images.fid = folder.id ORDER BY folder.path, images.sequence")))
+    QSqlDatabase db = index.connection();
+    if (!db.isOpen()) {
+        setError(error,
+            index.openError().isEmpty() ? QStringLiteral("the index is not open")
+                                        : index.openError());
         return folders;
+    }
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(
+            QStringLiteral("SELECT images.timg, folder.path FROM images JOIN folder ON "
+                           "images.fid = folder.id ORDER BY folder.path, images.sequence"))) {
+        setError(error, query.lastError().text());
+        return folders;
+    }
     const QString dataPath = index.dataPath() + QLatin1Char('/');
     QString storedFolder;
     QStringList* thumbnails = nullptr;
@@ -148,6 +189,11 @@ QMap<QString, QStringList> listAll(const IndexDatabase& index)
         }
         thumbnails->append(dataPath + query.value(0).toString());
     }
+    // A damaged page ends the rows early: half a listing is no listing.
+    if (query.lastError().isValid()) {
+        setError(error, query.lastError().text());
+        return {};
+    }
     return folders;
 }
 
@@ -157,12 +203,19 @@ int folderId(const IndexDatabase& index, const QString& absoluteFolder)
     return folderIdOfStoredPath(db, storedFolderPath(absoluteFolder));
 }
 
-QStringList moveImages(
-    const IndexDatabase& index, const QString& folder, int position, const QStringList& thumbnails)
+QStringList moveImages(const IndexDatabase& index, const QString& folder, int position,
+    const QStringList& thumbnails, QList<MoveFailure>* failures)
 {
+    const auto fail = [failures](const QString& thumbnail, const QString& reason) {
+        if (failures)
+            failures->append({ thumbnail, reason });
+    };
     const int fid = folderId(index, folder);
-    if (fid == 0)
+    if (fid == 0) {
+        for (const QString& thumbnail : thumbnails)
+            fail(thumbnail, QStringLiteral("%1 is not a folder of the index").arg(folder));
         return {};
+    }
 
     QSqlQuery query(index.connection());
     query.prepare(QStringLiteral("SELECT id FROM images WHERE timg = ?"));
@@ -173,49 +226,84 @@ QStringList moveImages(
         const QString name = QFileInfo(thumbnail).fileName();
         query.bindValue(0, name);
         const QVariant id = selectValue(query);
+        query.finish();
         if (!id.isValid())
             continue;
         const QString source = sourceImagePath(index, name);
         const QString destination = folder + QLatin1Char('/') + QFileInfo(source).fileName();
         // Never overwrites: a taken destination or a vanished source keeps
         // the picture, and its row, where they were.
-        const bool arrived = source == destination ? QFileInfo::exists(source)
-                                                   : QFile::rename(source, destination);
-        if (!arrived)
-            continue;
-        if (source != destination)
+        if (source == destination) {
+            if (!QFileInfo::exists(source)) {
+                fail(thumbnail, QStringLiteral("%1 does not exist").arg(source));
+                continue;
+            }
+        } else {
+            QFile file(source);
+            if (QFileInfo::exists(destination)) {
+                fail(thumbnail, QStringLiteral("%1 already exists").arg(destination));
+                continue;
+            }
+            if (!file.rename(destination)) {
+                fail(thumbnail, file.errorString());
+                continue;
+            }
             renamed.append({ destination, source });
+        }
         ids << id.toInt();
         moved << thumbnail;
     }
-    if (!moveImageRows(index, fid, position, ids)) {
+    QString error;
+    if (!moveImageRows(index, fid, position, ids, &error)) {
         // The rows stayed where they were, so the files go back to them.
-        for (const auto& [destination, source] : std::as_const(renamed))
-            QFile::rename(destination, source);
+        QStringList stuck;
+        for (const auto& [destination, source] : std::as_const(renamed)) {
+            QFile file(destination);
+            if (!file.rename(source))
+                stuck << QStringLiteral("%1 stays at %2: %3")
+                             .arg(source, destination, file.errorString());
+        }
+        const QString reason = stuck.isEmpty()
+            ? error
+            : error + QStringLiteral("; ") + stuck.join(QStringLiteral("; "));
+        for (const QString& thumbnail : std::as_const(moved))
+            fail(thumbnail, reason);
         return {};
     }
     return moved;
 }
 
-bool moveImageRows(const IndexDatabase& index, int fid, int position, const QList<int>& ids)
+bool moveImageRows(
+    const IndexDatabase& index, int fid, int position, const QList<int>& ids, QString* error)
 {
     if (ids.isEmpty())
         return true;
     QSqlDatabase db = index.connection();
     Transaction transaction(db);
-    if (!transaction.active())
+    if (!transaction.active()) {
+        setError(error, transaction.error());
         return false;
+    }
+    // Every statement is checked: one failure leaves all rows as they were.
+    const auto run = [error](QSqlQuery& query) {
+        if (query.exec())
+            return true;
+        setError(error, query.lastError().text());
+        return false;
+    };
 
     QStringList idTexts;
     for (int id : ids)
         idTexts << QString::number(id);
     QMultiMap<int, int> origins;
     QSqlQuery query(db);
-    if (query.exec(QStringLiteral("SELECT fid, id FROM images WHERE id in ( %1 )")
-                       .arg(idTexts.join(QLatin1Char(','))))) {
-        while (query.next())
-            origins.insert(query.value(0).toInt(), query.value(1).toInt());
+    if (!query.exec(QStringLiteral("SELECT fid, id FROM images WHERE id in ( %1 )")
+                        .arg(idTexts.join(QLatin1Char(','))))) {
+        setError(error, query.lastError().text());
+        return false;
     }
+    while (query.next())
+        origins.insert(query.value(0).toInt(), query.value(1).toInt());
 
     QSqlQuery openSlot(db);
     openSlot.prepare(QStringLiteral(
@@ -233,18 +321,24 @@ bool moveImageRows(const IndexDatabase& index, int fid, int position, const QLis
     QSqlQuery end(db);
     end.prepare(QStringLiteral("SELECT count(*) FROM images WHERE fid = ?"));
     end.bindValue(0, fid);
-    position = std::clamp(position, 0, selectValue(end).toInt());
+    if (!run(end) || !end.next())
+        return false;
+    position = std::clamp(position, 0, end.value(0).toInt());
+    end.finish();
 
     for (int id : ids) {
         openSlot.bindValue(0, fid);
         openSlot.bindValue(1, position);
-        openSlot.exec();
+        if (!run(openSlot))
+            return false;
 
         current.bindValue(0, fid);
         current.bindValue(1, id);
         int oldSequence = -1;
         int maximum = -1;
-        if (current.exec() && current.next()) {
+        if (!run(current))
+            return false;
+        if (current.next()) {
             oldSequence = current.value(0).toInt();
             maximum = current.value(1).isNull() ? -1 : current.value(1).toInt();
         }
@@ -253,13 +347,15 @@ bool moveImageRows(const IndexDatabase& index, int fid, int position, const QLis
         place.bindValue(0, fid);
         place.bindValue(1, position);
         place.bindValue(2, id);
-        place.exec();
+        if (!run(place))
+            return false;
         if (position <= maximum + 1)
             ++position;
 
         closeGap.bindValue(0, origins.key(id, 0));
         closeGap.bindValue(1, oldSequence);
-        closeGap.exec();
+        if (!run(closeGap))
+            return false;
     }
 
     QSqlQuery remaining(db);
@@ -269,14 +365,21 @@ bool moveImageRows(const IndexDatabase& index, int fid, int position, const QLis
     const QList<int> originFolders = origins.uniqueKeys();
     for (int origin : originFolders) {
         remaining.bindValue(0, origin);
-        if (!selectValue(remaining).isValid()) {
-            dropFolder.bindValue(0, origin);
-            dropFolder.exec();
-        }
+        if (!run(remaining))
+            return false;
+        const bool empty = !remaining.next();
         remaining.finish();
+        if (empty) {
+            dropFolder.bindValue(0, origin);
+            if (!run(dropFolder))
+                return false;
+        }
     }
 
-    return transaction.commit();
+    if (transaction.commit())
+        return true;
+    setError(error, transaction.error());
+    return false;
 }
 
 QStringList removeImages(const IndexDatabase& index, const QStringList& thumbnails)
@@ -355,8 +458,19 @@ QStringList removeImages(const IndexDatabase& index, const QStringList& thumbnai
     // Only files of the data directory named by an index row are deleted:
     // never anything a caller's path points at elsewhere.
     const QString dataPath = index.dataPath() + QLatin1Char('/');
-    for (const QString& name : std::as_const(names))
+    QSqlQuery stillNamed(db);
+    stillNamed.prepare(QStringLiteral("SELECT 1 FROM images WHERE timg = ? LIMIT 1"));
+    for (const QString& name : std::as_const(names)) {
+        stillNamed.bindValue(0, name);
+        // Unsure (a failed look-up) keeps the file: a missing thumbnail is
+        // rebuilt, a deleted one of another picture would show the wrong one.
+        if (!stillNamed.exec() || stillNamed.next()) {
+            stillNamed.finish();
+            continue;
+        }
+        stillNamed.finish();
         QFile::remove(dataPath + name);
+    }
     return removed;
 }
 

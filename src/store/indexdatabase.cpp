@@ -142,6 +142,7 @@ struct IndexDatabase::State
     QString connectionName;
     mutable QMutex mutex;
     ConnectionSettings current;
+    QString openError;
     QMutex cacheMutex;
     std::unique_ptr<IndexCache> cache;
 };
@@ -386,6 +387,12 @@ void IndexDatabase::createSchema(QSqlDatabase& db)
     query.exec();
 }
 
+QString IndexDatabase::openError() const
+{
+    QMutexLocker locker(&m_state->mutex);
+    return m_state->openError;
+}
+
 bool IndexDatabase::open()
 {
     return open(m_settings);
@@ -445,14 +452,26 @@ bool IndexDatabase::open(const LibrarySettings& library)
     if (QSqlDatabase::contains(connectionName))
         QSqlDatabase::removeDatabase(connectionName);
     QSqlDatabase db = QSqlDatabase::addDatabase(engine, connectionName);
-    if (!isSqlite(engine) && engine != QLatin1String("QMYSQL"))
+    const auto fail = [this, &db](const QString& error) {
+        db.close();
+        QMutexLocker locker(&m_state->mutex);
+        m_state->openError = error;
         return false;
+    };
+    if (!isSqlite(engine) && engine != QLatin1String("QMYSQL"))
+        return fail(QStringLiteral("unknown database engine %1").arg(engine));
     configure(db, settings);
     if (isSqlite(engine) ? !db.open() : !openServer(db, settings))
-        return false;
+        return fail(db.lastError().text());
 
     if (isSqlite(engine)) {
         QSqlQuery query(db);
+        // SQLite opens any file and only reads it at the first statement: a
+        // file that is not a database, or one cut short, is refused here
+        // rather than read as an empty index.
+        if (!query.exec(QStringLiteral("select count(*) from sqlite_master")))
+            return fail(query.lastError().text());
+        query.finish();
         applyConnectionPragmas(db);
         // A rollback journal is what makes ROLLBACK and crash recovery work;
         // WAL keeps bulk inserts fast. In-memory databases keep their own mode.
@@ -460,6 +479,8 @@ bool IndexDatabase::open(const LibrarySettings& library)
             query.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     }
     createSchema(db);
+    QMutexLocker locker(&m_state->mutex);
+    m_state->openError.clear();
     return true;
 }
 
@@ -496,20 +517,31 @@ QSqlDatabase IndexDatabase::connection() const
 // neither deadlock nor give two pictures the same place in a folder.
 static const QString writeLock = QStringLiteral("lumerax_index_write");
 
-bool IndexDatabase::beginTransaction(QSqlDatabase& db)
+bool IndexDatabase::beginTransaction(QSqlDatabase& db, QString* error)
 {
+    const auto fail = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (!db.isOpen())
+        return fail(db.lastError().isValid() ? db.lastError().text()
+                                             : QStringLiteral("the index is not open"));
     QSqlQuery query(db);
     if (!isServer(db))
-        return query.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        return query.exec(QStringLiteral("BEGIN IMMEDIATE")) || fail(query.lastError().text());
     if (!db.transaction())
-        return false;
+        return fail(db.lastError().text());
     query.prepare(QStringLiteral("SELECT GET_LOCK( ?, ? )"));
     query.bindValue(0, writeLock);
     query.bindValue(1, busyTimeoutMs / 1000);
     if (query.exec() && query.next() && query.value(0).toInt() == 1)
         return true;
+    const QString text = query.lastError().isValid()
+        ? query.lastError().text()
+        : QStringLiteral("timed out waiting for the index's write lock");
     db.rollback();
-    return false;
+    return fail(text);
 }
 
 static void releaseWriteLock(QSqlDatabase& db)
@@ -542,8 +574,9 @@ namespace veldra {
 
 Transaction::Transaction(QSqlDatabase db)
     : m_db(std::move(db))
-    , m_active(IndexDatabase::beginTransaction(m_db))
-{ }
+{
+    m_active = IndexDatabase::beginTransaction(m_db, &m_error);
+}
 
 Transaction::~Transaction()
 {
@@ -557,6 +590,7 @@ bool Transaction::commit()
     m_active = false;
     if (IndexDatabase::commit(m_db))
         return true;
+    m_error = m_db.lastError().text();
     // A failed commit leaves the transaction open on some drivers.
     IndexDatabase::rollback(m_db);
     return false;

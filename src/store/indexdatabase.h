@@ -32,9 +32,13 @@ public:
 
     // (Re)registers the connection with the given settings, opens it and
     // creates the schema. Returns false when the database could not be
-    // opened; the connection then stays registered but closed.
+    // opened or cannot be read (a damaged or foreign file): the connection
+    // then stays registered but closed, and openError() says why.
     bool open(const LibrarySettings& settings);
     bool open();
+    // The database engine's message for the last failed open(); empty after
+    // a successful one.
+    QString openError() const;
 
     // The name of the connection of the opening thread.
     QString connectionName() const;
@@ -83,7 +87,8 @@ public:
     // Begins a write transaction. On SQLite the write lock is taken at once,
     // so concurrent writers wait for each other instead of failing midway.
     // Prefer the Transaction guard.
-    static bool beginTransaction(QSqlDatabase& db);
+    // On failure error receives the engine's message.
+    static bool beginTransaction(QSqlDatabase& db, QString* error = nullptr);
     static bool commit(QSqlDatabase& db);
     static bool rollback(QSqlDatabase& db);
 
@@ -109,9 +114,12 @@ public:
     // been rolled back).
     bool commit();
     void rollback();
+    // The engine's message when beginning or committing failed.
+    QString error() const { return m_error; }
 
 private:
     QSqlDatabase m_db;
+    QString m_error;
     bool m_active = false;
 };
 

@@ -170,6 +170,33 @@ private Q_SLOTS:
         }
     }
 
+    // A few bytes claiming 15000 x 15000 pixels are refused before decoding.
+    void bombsAreRefused_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::newRow("features") << QStringList { "features" };
+        QTest::newRow("faces") << QStringList { "faces", "--json" };
+        QTest::newRow("plates") << QStringList { "plates", "--json" };
+    }
+
+    void bombsAreRefused()
+    {
+        QFETCH(QStringList, command);
+        QByteArray bomb = test::imageBytes(QImage(16, 16, QImage::Format_RGB32), "JPEG");
+        const qsizetype sof = bomb.indexOf(QByteArray("\xFF\xC0", 2));
+        QVERIFY(sof > 0);
+        bomb[sof + 5] = bomb[sof + 7] = char(15000 >> 8);
+        bomb[sof + 6] = bomb[sof + 8] = char(15000 & 0xFF);
+        const QString file = m_dir.filePath("bomb.jpg");
+        QVERIFY(test::writeFile(file, bomb));
+        command.insert(1, file);
+        const Run run = runCli(command);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(
+            run.err.contains(file + ": 15000 x 15000 pixels, above the limit of 100 megapixels"),
+            qPrintable(run.err));
+    }
+
     void featuresPrintOneJsonLinePerPicture()
     {
         QImage red(50, 40, QImage::Format_RGB32);
@@ -253,6 +280,35 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.err.contains("nowhere"));
         QCOMPARE(run.out.trimmed(), QString("0 indexed, 0 skipped, 1 failed"));
+    }
+
+    // A damaged index is an error with the engine's message, never an empty one.
+    void damagedIndexFailsEveryCommandThatReadsIt_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        const QString picture = m_dir.filePath("sample.png");
+        QTest::newRow("list") << QStringList { "list" };
+        QTest::newRow("list --json") << QStringList { "list", "--json" };
+        QTest::newRow("color") << QStringList { "color", "red" };
+        QTest::newRow("mood") << QStringList { "mood", "0", "0", "50" };
+        QTest::newRow("similar") << QStringList { "similar", picture };
+        QTest::newRow("index") << QStringList { "index", picture };
+    }
+
+    void damagedIndexFailsEveryCommandThatReadsIt()
+    {
+        QFETCH(QStringList, command);
+        QImage sample(8, 8, QImage::Format_RGB32);
+        sample.fill(Qt::red);
+        QVERIFY(sample.save(m_dir.filePath("sample.png")));
+        const QString data = m_dir.filePath("damaged-data");
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(test::writeFile(data + "/lumerax.db", QByteArray(8192, 'x')));
+
+        const Run run = runCli(QStringList { "--data-dir", data } + command);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("file is not a database"), qPrintable(run.err));
+        QVERIFY(!run.out.contains("indexed"));
     }
 
     void searches_data() { veldra::test::addEngineRows(); }

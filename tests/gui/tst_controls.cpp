@@ -341,7 +341,9 @@ private Q_SLOTS:
 
         QListWidget* list = dialog.selectedColorView();
         QListWidgetItem* item = list->item(1);
-        QCOMPARE(item->data(Qt::ToolTipRole).toString(), QString("#ff0000"));
+        // The tip names the colour and says what a click does.
+        QVERIFY(item->data(Qt::ToolTipRole).toString().startsWith(QString("#ff0000")));
+        QVERIFY(item->data(Qt::ToolTipRole).toString().contains(QString("remove")));
         QCOMPARE(item->data(Qt::DecorationRole).value<QPixmap>().toImage().pixelColor(30, 30),
             QColor(Qt::red));
 
@@ -351,6 +353,8 @@ private Q_SLOTS:
             list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
         QCOMPARE(changed.size(), 4);
         QCOMPARE(dialog.selectedColors(), (QVector<QColor> { Qt::red, Qt::white }));
+        // What stays is not drawn as selected.
+        QVERIFY(list->selectionModel()->selectedIndexes().isEmpty());
 
         QTest::mouseClick(dialog.clearButton(), Qt::LeftButton);
         QCOMPARE(changed.size(), 5);
@@ -454,9 +458,20 @@ private Q_SLOTS:
         QCOMPARE(slider.value(), -100);
         QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(-40, 1));
 
-        // Beside the picture and the handles nothing happens.
-        QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(picture.right() - 10, 1));
+        // At the start, the handle's column between its triangles and the
+        // picture still grabs it, and a drag from there moves it.
+        QCOMPARE(slider.handlePosition(), picture.left());
+        const int gap = picture.top() - 2;
+        QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(1, gap));
         QCOMPARE(slider.value(), -100);
+        QVERIFY(slider.isHandlePressed());
+        QTest::mouseMove(&slider, QPoint(picture.left() + 50, gap));
+        QCOMPARE(slider.value(), -50);
+        QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(picture.left() + 50, gap));
+
+        // A press elsewhere in the slider's height puts the handle there.
+        QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(picture.right() - 10, 1));
+        QCOMPARE(slider.value(), 90);
         QVERIFY(!changed.isEmpty());
     }
 

@@ -1,8 +1,12 @@
 #include "browser/thumbnailmodel.h"
+#include "browser/thumbnailview.h"
 #include "browser/thumbnailwidget.h"
 #include "colorsearchpage.h"
+#include "foldermodel.h"
 #include "gui/guitest.h"
+#include "indexing/indexer.h"
 #include "indexpage.h"
+#include "library/indexingobserver.h"
 #include "library/library.h"
 #include "lumeraxgui.h"
 #include "pages/facesearchpage.h"
@@ -21,10 +25,12 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTranslator>
@@ -123,12 +129,13 @@ private Q_SLOTS:
         auto* window = new LumeraxGUI;
         m_window = window;
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        // 60 % of the screen, unless the window cannot be that small.
-        // (The small test screen holds less than the window's minimum.)
-        QVERIFY(window->width() >= int(screen.width() * 0.6)
-            && window->height() >= int(screen.height() * 0.6));
-        QVERIFY(window->width() < screen.width() && window->height() < screen.height());
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        // 1200 x 800 where there is room, else nine tenths of the screen; and
+        // the window can be made smaller than that.
+        const QSize least = window->minimumSizeHint();
+        QCOMPARE(window->size(), QSize(1200, 800).boundedTo(screen.size() * 0.9).expandedTo(least));
+        // Even a small screen (the test's is 800 x 600) holds the whole window.
+        QVERIFY(least.width() < screen.width() && least.height() < screen.height());
         QVERIFY((window->geometry().center() - screen.center()).manhattanLength() <= 2);
         auto* stack = window->findChild<QStackedWidget*>("m_basicStackedWidget");
         auto* indexPage = window->findChild<IndexPage*>("m_indexPage");
@@ -152,6 +159,9 @@ private Q_SLOTS:
         QCOMPARE(config->value("Lumerax", "IndexPath").toString(), m_blue);
         QCOMPARE(indexedCount(), 8);
         QVERIFY(window->findChild<QWidget*>("progressHolder")->isHidden());
+        // The end of a batch says what it did.
+        QCOMPARE(window->statusBar()->currentMessage(), QString("4 added, 0 failed"));
+        QVERIFY(window->findChild<QToolButton*>("failedFiles")->isHidden());
 
         ThumbnailModel* model = indexPage->model();
         QCOMPARE(thumbnailsOf(model, m_blue).size(), 4);
@@ -222,14 +232,153 @@ private Q_SLOTS:
         auto* indexPage = m_window->findChild<IndexPage*>("m_indexPage");
         const QStringList red = thumbnailsOf(indexPage->model(), m_red);
         QCOMPARE(red.size(), 3);
-        whenModal<QMessageBox>([=](QMessageBox* box) {
+        // A grid large enough to scroll, scrolled into the middle.
+        ThumbnailView* view = indexPage->thumbnailWidget()->view();
+        view->setGridSize(view->maximumGridSize());
+        m_window->resize(700, 560);
+        view->doItemsLayout();
+        QCoreApplication::processEvents();
+        QScrollBar* bar = view->verticalScrollBar();
+        QVERIFY(bar->maximum() >= 150);
+        bar->setValue(150);
+        QSignalSpy reset(indexPage->model(), &QAbstractItemModel::modelReset);
+        QString question;
+        whenModal<QMessageBox>([=, &question](QMessageBox* box) {
+            question = box->text();
             box->button(confirm ? QMessageBox::Yes : QMessageBox::No)->click();
         });
         Q_EMIT indexPage->thumbnailWidget()->removeFiles(red.mid(0, 2));
+        // The question names the pictures.
+        QVERIFY(question.contains("r0.png") || question.contains("r1.png")
+            || question.contains("r2.png") || question.contains("r3.png"));
         QCOMPARE(thumbnailsOf(indexPage->model(), m_red).size(), confirm ? 1 : 3);
         QCOMPARE(indexedCount(), confirm ? 6 : 8);
         QCOMPARE(QFile::exists(red.at(0)), !confirm);
         QCOMPARE(QDir(m_red).entryList(QDir::Files).size(), 3);
+        // No reload: the grid keeps its content and place.
+        QCOMPARE(reset.size(), 0);
+        view->doItemsLayout();
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), std::min(150, bar->maximum()));
+        if (!confirm)
+            QCOMPARE(bar->value(), 150);
+    }
+
+    // Pictures indexed while the window is open reach the grid in batches,
+    // without a reset and without moving the place shown.
+    void picturesArriveWhileIndexing()
+    {
+        QVERIFY(m_window);
+        auto* indexPage = m_window->findChild<IndexPage*>("m_indexPage");
+        auto* tabs = m_window->findChild<TabWidget*>("m_tabWidget");
+        ThumbnailView* view = indexPage->thumbnailWidget()->view();
+        const QString green = m_dir.path() + "/photos/green";
+        QVERIFY(QDir().mkpath(green));
+        QStringList files;
+        for (int i = 0; i < 3; ++i) {
+            files << QString("%1/g%2.png").arg(green).arg(i);
+            QVERIFY(writeColouredPicture(files.last(), QColor(30, 200, 40), i));
+        }
+        // The files go into the index behind the window's back ...
+        Lumerax* controller = Lumerax::instance();
+        Library& library = controller->library();
+        IndexingObserver* observer = library.observer();
+        library.setObserver(nullptr);
+        library.index(files);
+        QTRY_VERIFY_WITH_TIMEOUT(!library.isIndexing(), 20000);
+        library.setObserver(observer);
+        QCOMPARE(thumbnailsOf(indexPage->model(), green).size(), 0);
+
+        // ... and the first report of an indexed file brings them in.
+        QScrollBar* bar = view->verticalScrollBar();
+        const int place = bar->value();
+        QSignalSpy reset(indexPage->model(), &QAbstractItemModel::modelReset);
+        Q_EMIT controller->fileFinished(files.first(), Indexed);
+        QVERIFY(timerFired(m_window, "refreshTimer"));
+        QCOMPARE(thumbnailsOf(indexPage->model(), green).size(), 3);
+        QCOMPARE(reset.size(), 0);
+        view->doItemsLayout();
+        QCOMPARE(bar->value(), std::min(place, bar->maximum()));
+        QVERIFY(tabs->folderModel()->findFolder(green));
+        // The tree starts at the photos' common folder.
+        QCOMPARE(tabs->folderModel()->rootPath(), m_dir.path() + "/photos");
+
+        // A failed file is named one click away.
+        Q_EMIT controller->indexStarted();
+        Q_EMIT controller->fileFinished(m_dir.path() + "/broken.png", Unreadable);
+        Q_EMIT controller->fileFinished(files.at(1), AlreadyIndexed);
+        Q_EMIT controller->indexFinished();
+        QCOMPARE(m_window->statusBar()->currentMessage(),
+            QString("0 added, 1 failed, 1 already indexed"));
+        auto* failed = m_window->findChild<QToolButton*>("failedFiles");
+        QVERIFY(!failed->isHidden());
+        QString details;
+        whenModal<QMessageBox>([&details](QMessageBox* box) {
+            details = box->detailedText();
+            box->button(QMessageBox::Ok)->click();
+        });
+        failed->click();
+        QCOMPARE(details, m_dir.path() + "/broken.png");
+    }
+
+    // The standard keys reach their actions from anywhere in the window.
+    void shortcuts()
+    {
+        QVERIFY(m_window);
+        auto* indexPage = m_window->findChild<IndexPage*>("m_indexPage");
+        ThumbnailView* view = indexPage->thumbnailWidget()->view();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        view->setFocus();
+
+        view->setGridSize(200);
+        QTest::keySequence(m_window, QKeySequence::ZoomIn);
+        QCOMPARE(view->gridSize(), 225);
+        QTest::keySequence(m_window, QKeySequence::ZoomOut);
+        QTest::keySequence(m_window, QKeySequence::ZoomOut);
+        QCOMPARE(view->gridSize(), 175);
+
+        // Find: pictures like the current one, on the similarity page.
+        QTest::keyClick(view, Qt::Key_Right);
+        QVERIFY(view->currentIndex().parent().isValid());
+        auto* similar = m_window->findChild<QWidget*>("m_similarSearchPage");
+        auto* stack = m_window->findChild<QStackedWidget*>("m_basicStackedWidget");
+        QTest::keySequence(m_window, QKeySequence::Find);
+        QTRY_COMPARE_WITH_TIMEOUT(stack->currentWidget(), similar, 20000);
+
+        QTest::keyClick(m_window, Qt::Key_F11);
+        QTRY_VERIFY(m_window->isFullScreen());
+        QTest::keyClick(m_window, Qt::Key_F11);
+        QTRY_VERIFY(!m_window->isFullScreen());
+
+        // Delete asks about the selected picture; No keeps it.
+        m_window->findChild<QToolButton*>("m_btnHome")->click();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Right);
+        view->selectionModel()->select(view->currentIndex(), QItemSelectionModel::ClearAndSelect);
+        const int pictures = indexedCount();
+        QString question;
+        whenModal<QMessageBox>([&question](QMessageBox* box) {
+            question = box->text();
+            box->button(QMessageBox::No)->click();
+        });
+        QTest::keyClick(view, Qt::Key_Delete);
+        QVERIFY(question.contains(
+            QFileInfo(view->currentIndex().data(ThumbnailModel::SourcePathRole).toString())
+                .fileName()));
+        QCOMPARE(indexedCount(), pictures);
+
+        // Open asks for files (in the window again, the question gone).
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        bool asked = false;
+        whenModal<QFileDialog>([&asked](QFileDialog* dialog) {
+            asked = true;
+            dialog->reject();
+        });
+        QTest::keySequence(m_window, QKeySequence::Open);
+        QVERIFY(asked);
+        m_window->findChild<QToolButton*>("m_btnHome")->click();
     }
 
     void backgroundAndGeometryComeBack()
@@ -252,7 +401,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(window->geometry(), geometry);
         QVERIFY(window->findChild<QToolButton*>("m_btnWhiteBackground")->isChecked());
-        QCOMPARE(indexedCount(), 6);
+        // Six left after the removal, three green ones indexed since.
+        QCOMPARE(indexedCount(), 9);
     }
 
     void germanCatalogues()

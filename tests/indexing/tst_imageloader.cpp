@@ -2,11 +2,14 @@
 #include "indexing/thumbnail.h"
 #include "support/exifjpeg.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTransform>
 
 using namespace veldra;
 using namespace veldra::test;
@@ -31,6 +34,42 @@ bool isRed(QRgb p)
 QByteArray withPrefix(const QByteArray& segment)
 {
     return QByteArray("\xFF\xD8", 2) + segment + QByteArray(64, '\0');
+}
+
+quint32 crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= uchar(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A small picture whose header claims w x h pixels: what a decompression
+// bomb looks like before decoding.
+QByteArray claimingSize(const char* format, int w, int h)
+{
+    QByteArray bytes = imageBytes(leftRed(16, 16), format);
+    const auto put16 = [&](qsizetype at, int v) {
+        bytes[at] = char(v >> 8);
+        bytes[at + 1] = char(v);
+    };
+    if (qstrcmp(format, "JPEG") == 0) {
+        const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+        put16(sof + 5, h);
+        put16(sof + 7, w);
+    } else {
+        put16(16, w >> 16);
+        put16(18, w);
+        put16(20, h >> 16);
+        put16(22, h);
+        const quint32 crc = crc32(bytes.mid(12, 17));
+        put16(29, int(crc >> 16));
+        put16(31, int(crc & 0xFFFF));
+    }
+    return bytes;
 }
 
 } // namespace
@@ -201,7 +240,11 @@ private Q_SLOTS:
         QTest::newRow("3") << 3 << QSize(40, 20) << QPoint(39, 19);
         QTest::newRow("6") << 6 << QSize(20, 40) << QPoint(19, 0);
         QTest::newRow("8") << 8 << QSize(20, 40) << QPoint(0, 39);
-        QTest::newRow("5 is ignored") << 5 << QSize(40, 20) << QPoint(0, 0);
+        // Mirrored: 2 and 4 keep the size, 5 and 7 swap it.
+        QTest::newRow("2 mirrored") << 2 << QSize(40, 20) << QPoint(39, 0);
+        QTest::newRow("4 flipped") << 4 << QSize(40, 20) << QPoint(0, 19);
+        QTest::newRow("5 transposed") << 5 << QSize(20, 40) << QPoint(0, 0);
+        QTest::newRow("7 transversed") << 7 << QSize(20, 40) << QPoint(19, 39);
     }
 
     void loadsUpright()
@@ -238,6 +281,45 @@ private Q_SLOTS:
             }
     }
 
+    // Every orientation as QImageReader's automatic transformation turns
+    // it; the four plain ones exactly as this loader always turned them
+    // (smooth QImage::transformed), so their stored features stay.
+    void allEightOrientationsAsQtAutoTransforms_data()
+    {
+        QTest::addColumn<int>("orientation");
+        for (int o = 1; o <= 8; ++o)
+            QTest::addRow("%d", o) << o;
+    }
+
+    void allEightOrientationsAsQtAutoTransforms()
+    {
+        QFETCH(int, orientation);
+        // Every pixel different, and not square: any wrong turn shows.
+        QImage source(7, 4, QImage::Format_RGB32);
+        for (int y = 0; y < source.height(); ++y)
+            for (int x = 0; x < source.width(); ++x)
+                source.setPixel(x, y, qRgb(x * 36, y * 80, (x + y) * 20));
+        const QString file = m_dir->filePath("o.jpg");
+        QVERIFY(writeFile(file, jpegWithSegment(source, orientationSegment(orientation))));
+
+        const QImage loaded = loadImage(file).convertToFormat(QImage::Format_RGB32);
+        QImageReader qt(file);
+        qt.setAutoTransform(true);
+        QCOMPARE(loaded, qt.read().convertToFormat(QImage::Format_RGB32));
+
+        QImageReader plain(file);
+        plain.setAutoTransform(false);
+        const QImage decoded = plain.read();
+        const QMap<int, qreal> angles { { 3, 180 }, { 6, 90 }, { 8, 270 } };
+        if (orientation == 1)
+            QCOMPARE(loaded, decoded.convertToFormat(QImage::Format_RGB32));
+        else if (angles.contains(orientation))
+            QCOMPARE(loaded,
+                decoded
+                    .transformed(QTransform().rotate(angles[orientation]), Qt::SmoothTransformation)
+                    .convertToFormat(QImage::Format_RGB32));
+    }
+
     void decodesByContentAndFailsCleanly()
     {
         const QString misnamed = m_dir->filePath("really-a-png.jpg");
@@ -253,6 +335,65 @@ private Q_SLOTS:
         }
         QVERIFY(loadImage(m_dir->filePath("missing.png")).isNull());
         QCOMPARE(readExif(m_dir->filePath("missing.png")).found, false);
+    }
+
+    void bombsAreRefusedBeforeDecoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("jpeg") << claimingSize("JPEG", 15000, 15000) << "jpg";
+        QTest::newRow("png") << claimingSize("PNG", 15000, 15000) << "png";
+        QTest::newRow("png named jpg") << claimingSize("PNG", 15000, 15000) << "jpg";
+        QTest::newRow("jpeg named png") << claimingSize("JPEG", 15000, 15000) << "png";
+    }
+
+    void bombsAreRefusedBeforeDecoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, suffix);
+        QVERIFY(bytes.size() < 4096);
+        const QString file = m_dir->filePath("bomb." + suffix);
+        QVERIFY(writeFile(file, bytes));
+        QString error;
+        QVERIFY(loadImage(file, &error).isNull());
+        QCOMPARE(error, "15000 x 15000 pixels, above the limit of 100 megapixels");
+    }
+
+    void pixelLimitIsASetting()
+    {
+        const QString file = m_dir->filePath("small.jpg");
+        QVERIFY(leftRed(40, 20).save(file, "JPEG"));
+        const QString png = m_dir->filePath("small.png");
+        QVERIFY(leftRed(40, 20).save(png, "PNG"));
+        for (const QString& path : { file, png }) {
+            QString error;
+            // At the limit is allowed, one pixel more is not.
+            QCOMPARE(loadImage(path, &error, 800).size(), QSize(40, 20));
+            QVERIFY(error.isEmpty());
+            QVERIFY(loadImage(path, &error, 799).isNull());
+            QCOMPARE(error, "40 x 20 pixels, above the limit of 0.000799 megapixels");
+            QVERIFY(!loadImage(path, nullptr, 0).isNull());
+        }
+        // The header is read as declared: a frame header in the middle of
+        // nowhere is not taken for the picture's size.
+        QCOMPARE(jpegSize(imageBytes(leftRed(40, 20), "JPEG")), QSize(40, 20));
+        QCOMPARE(jpegSize(QByteArray("\xFF\xD8\xFF", 3)), QSize());
+        QCOMPARE(jpegSize(imageBytes(leftRed(40, 20), "PNG")), QSize());
+    }
+
+    void failuresSayWhy()
+    {
+        QString error;
+        QVERIFY(loadImage(m_dir->filePath("missing.jpg"), &error).isNull());
+        QVERIFY2(error.contains("No such file"), qPrintable(error));
+        const QString notes = m_dir->filePath("notes.jpg");
+        QVERIFY(writeFile(notes, "just words"));
+        QVERIFY(loadImage(notes, &error).isNull());
+        QCOMPARE(error, "not a picture any image plug-in can read");
+        const QString cut = m_dir->filePath("cut.jpg");
+        QVERIFY(writeFile(cut, imageBytes(leftRed(64, 64), "JPEG").chopped(40)));
+        QVERIFY(loadImage(cut, &error).isNull());
+        QCOMPARE(error, "truncated JPEG");
     }
 
     void truncatedJpegsAreBroken_data()
@@ -303,22 +444,59 @@ private Q_SLOTS:
         const auto row = [](const char* name, const char* path, const char* thumbnail) {
             QTest::newRow(name) << QString(path) << QString(thumbnail);
         };
-        row("jpg", "/a/b/photo.jpg", "bb8f181c7a063cf05391de957d29024e.jpg");
-        row("gif becomes png", "/a/b/photo.gif", "bb8f181c7a063cf05391de957d29024e.png");
-        row("GIF stays", "/a/b/photo.GIF", "bb8f181c7a063cf05391de957d29024e.GIF");
-        row("latin-1 digest", "/a/b/caf\u00e9.png", "3cb3b0968faebd89892a494a76096e70.png");
-        // photo.png would be bb8f...png: a name without extension does not collide with it.
-        row("no dot", "/a/b/photo", "98c1c9fb585713119eccaed1fc4c3a49.png");
-        row("dot only in a directory", "/a/my.dir/IMG", "0c1afde5720ea87b5f04336de685316d.png");
-        row("hidden file", "/a/b/.png", "f218dc3054693d47457e30c57b8b2425.png");
+        row("jpg", "/a/b/photo.jpg", "a9ae8a770a70955939cc4bc0f5e875c1.jpg");
+        row("gif becomes png", "/a/b/photo.gif", "143131ba299fe64b0674ccfad7f1214f.png");
+        row("GIF stays", "/a/b/photo.GIF", "a375b2e6bf57e1e326a4d5ef5a020a40.GIF");
+        row("utf-8 digest", "/a/b/caf\u00e9.png", "66c508f81402d085566028ef8a26c89c.png");
+        row("no dot", "/a/b/photo", "bb8f181c7a063cf05391de957d29024e.png");
+        row("dot only in a directory", "/a/my.dir/IMG", "a575fcaa1e8ff9c190ef733f51de04bf.png");
+        row("hidden file", "/a/b/.png", "ad43cbcafe6121c0ec1b3519bb03ae11.png");
+        row("odd extension", "/a/b/x.p g", "%1.png");
+        row("newline in extension", "/a/b/x.j\npg", "%1.png");
     }
 
     void thumbnailNames()
     {
         QFETCH(QString, path);
         QFETCH(QString, name);
+        if (name.contains("%1"))
+            name = name.arg(QString::fromLatin1(
+                QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Md5).toHex()));
         QCOMPARE(thumbnailName(path), name);
         QCOMPARE(thumbnailPath("/data", path), "/data/" + name);
+    }
+
+    // Names that the Latin-1 digest of the stem gave one thumbnail: every
+    // pair must now get two.
+    void thumbnailNamesAreUniquePerFile_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("CJK of equal length")
+            << QString::fromUtf8("/p/照片.jpg") << QString::fromUtf8("/p/写真.jpg");
+        QTest::newRow("Cyrillic") << QString::fromUtf8("/p/дом.jpg")
+                                  << QString::fromUtf8("/p/кот.jpg");
+        QTest::newRow("Greek folders")
+            << QString::fromUtf8("/αβ/a.jpg") << QString::fromUtf8("/γδ/a.jpg");
+        QTest::newRow("gif beside png") << "/p/a.gif"
+                                        << "/p/a.png";
+        QTest::newRow("case of the extension") << "/p/a.jpg"
+                                               << "/p/a.JPG";
+        QTest::newRow("odd extensions") << "/p/a.j pg"
+                                        << "/p/a.j\npg";
+        QTest::newRow("no extension beside png") << "/p/a"
+                                                 << "/p/a.png";
+    }
+
+    void thumbnailNamesAreUniquePerFile()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QVERIFY(thumbnailName(first) != thumbnailName(second));
+        // Plain file names: no separators or control characters, whatever the source.
+        for (const QString& name : { thumbnailName(first), thumbnailName(second) })
+            QVERIFY2(QRegularExpression("^[0-9a-f]{32}\\.[A-Za-z0-9]{1,8}$").match(name).hasMatch(),
+                qPrintable(name));
     }
 
     void thumbnailsAreScaledIntoTheBox_data()

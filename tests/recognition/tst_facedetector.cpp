@@ -99,6 +99,26 @@ private Q_SLOTS:
         QCOMPARE(locateFaces(image, Detector::Default), faces);
     }
 
+    // Positions are scanned several at a time along a row: a face in the
+    // last positions of a row or column is found whatever the width.
+    void findsAFaceAtTheRightAndBottomEdges_data()
+    {
+        QTest::addColumn<int>("width");
+        for (const int width : { 120, 121, 123, 126, 129, 134 })
+            QTest::newRow(qPrintable(QStringLiteral("%1 pixels wide").arg(width))) << width;
+    }
+
+    void findsAFaceAtTheRightAndBottomEdges()
+    {
+        QFETCH(int, width);
+        QImage image = scenery(QSize(width, 90));
+        const QRect truth = pasteFace(image, QPoint(width - 44, 90 - 44), 44);
+        const QVector<QRect> faces = FaceDetector().locate(image);
+        QCOMPARE(faces.size(), 1);
+        QVERIFY(overlap(faces.first(), truth) > 0.5);
+        QVERIFY(image.rect().contains(faces.first()));
+    }
+
     void groupPhotoInReadingOrder()
     {
         QImage image = scenery(QSize(800, 600));

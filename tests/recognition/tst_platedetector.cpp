@@ -266,9 +266,20 @@ private Q_SLOTS:
         }
     }
 
+    // The light picture's grey values add up to more than 2^32.
+    void hugePictures_data()
+    {
+        QTest::addColumn<bool>("light");
+        QTest::newRow("street photo") << false;
+        QTest::newRow("light wall") << true;
+    }
+
     void hugePictures()
     {
+        QFETCH(bool, light);
         QImage image = test::streetPhoto(QSize(6000, 4000));
+        if (light)
+            image.fill(QColor(225, 222, 215));
         const QRect plate(2500, 3000, 520, 110);
         test::drawTextPlate(image, plate, 75);
         QVERIFY(findsOnly(PlateDetector::locate(image), plate));

@@ -7,6 +7,7 @@
 #include "store/folderpath.h"
 #include "support/testindex.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -326,6 +327,86 @@ private Q_SLOTS:
         QVERIFY(rewrite(whole));
         QVERIFY(index.load(path, token));
         QVERIFY(index.verify(FeatureIndex::AllColumns));
+    }
+
+    // A folder keeps its pictures and those of folders below it, not those
+    // of a folder that merely starts with the same name; the band keeps both
+    // of its ends. Checked against distances computed here from the rows.
+    void scopesLimitTheSearches()
+    {
+        QSqlDatabase db = currentIndex()->connection();
+        generate(db, 60, 23);
+        QVERIFY(exec(db,
+            QString("insert into folder ( id, path ) values ( 2, '%1' ), ( 3, '%2' )")
+                .arg(
+                    storedFolderPath(folder() + "/below"), storedFolderPath(folder() + "-other"))));
+        QVERIFY(exec(db, "update images set fid = 2 where id > 20 and id <= 40"));
+        QVERIFY(exec(db, "update images set fid = 3 where id > 40"));
+
+        QStringList columns;
+        for (int key : colorBinKeys())
+            columns << "colors." + colorColumnName(key);
+        QHash<QString, QVector<int>> weights;
+        QHash<QString, int> folderOf;
+        QSqlQuery query(db);
+        QVERIFY(query.exec("select images.timg, images.fid, " + columns.join(", ")
+            + " from images left join colors on images.id = colors.id"));
+        while (query.next()) {
+            const QString path = currentIndex()->dataPath() + '/' + query.value(0).toString();
+            folderOf[path] = query.value(1).toInt();
+            QVector<int> row;
+            for (int i = 0; i < columns.size(); ++i)
+                row << query.value(i + 2).toInt();
+            weights[path] = row;
+        }
+        const int sampleId = TestIndex::scalar("select min( id ) from colors").toInt();
+        const QString samplePath = currentIndex()->dataPath() + QString("/t%1.jpg").arg(sampleId);
+        const auto distance = [&](const QString& path) {
+            int sum = 0;
+            for (int i = 0; i < columns.size(); ++i)
+                sum += std::abs(weights[path][i] - weights[samplePath][i]);
+            return sum;
+        };
+        const QString sample = folder() + QString("/p%1.jpg").arg(sampleId);
+        const SearchResult all = similaritySearchBySql(*currentIndex(), sample);
+        QVERIFY(all.size() > 30);
+        const int middle = distance(all.at(all.size() / 2));
+        struct Band
+        {
+            int min;
+            int max;
+        };
+        for (const Band band : { Band { middle, middle }, Band { 0, middle }, Band { middle, -1 },
+                 Band { middle + 1, middle }, Band { 0, 0 } }) {
+            for (const QString& scopeFolder : { QString(), folder() }) {
+                const SearchScope scope { scopeFolder, band.min, band.max };
+                SearchResult expected;
+                for (const QString& path : all)
+                    if (distance(path) >= band.min && (band.max < 0 || distance(path) <= band.max)
+                        && (scopeFolder.isEmpty() || folderOf[path] != 3))
+                        expected << path;
+                QCOMPARE(similaritySearch(*currentIndex(), sample, scope), expected);
+                QCOMPARE(similaritySearchBySql(*currentIndex(), sample, scope), expected);
+            }
+        }
+
+        const SearchScope below { folder() + "/below" };
+        const QVector<QColor> colors { QColor(255, 0, 0), QColor(0, 0, 255) };
+        const auto inBelow = [&](const SearchResult& result) {
+            SearchResult kept;
+            for (const QString& path : result)
+                if (folderOf[path] == 2)
+                    kept << path;
+            return kept;
+        };
+        const SearchResult colorExpected = inBelow(colorSearchBySql(*currentIndex(), colors));
+        QCOMPARE(colorSearch(*currentIndex(), colors, below), colorExpected);
+        QCOMPARE(colorSearchBySql(*currentIndex(), colors, below), colorExpected);
+        const SearchResult moodExpected = inBelow(moodSearchBySql(*currentIndex(), 20, 40, 30));
+        QCOMPARE(moodExpected.size(), 20);
+        QCOMPARE(moodSearch(*currentIndex(), 20, 40, 30, below), moodExpected);
+        QCOMPARE(moodSearchBySql(*currentIndex(), 20, 40, 30, below), moodExpected);
+        QVERIFY(moodSearch(*currentIndex(), 20, 40, 30, { folder() + "/nothing" }).isEmpty());
     }
 
     // Byte copies are exact duplicates; re-encoded and resized copies are

@@ -24,12 +24,17 @@ void ThumbnailDelegate::paint(
         return;
     }
 
-    // The view already gave the rectangle the picture's shape. Drawn into the
-    // rectangle without a scaled copy; without the smooth-transform hint the
-    // painter scales as fast as a fast-transformed copy would.
+    // The view already gave the rectangle the picture's shape; it is drawn
+    // into it without a scaled copy, smoothly, so that on a dense screen
+    // (device pixel ratio 2) the cell's device pixels are filtered rather
+    // than doubled.
     const QPixmap pixmap = index.data(Qt::DecorationRole).value<QPixmap>();
-    if (!pixmap.isNull())
+    if (!pixmap.isNull()) {
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->drawPixmap(r, pixmap);
+        painter->restore();
+    }
     if (selected) {
         painter->save();
         painter->setBrush(Qt::NoBrush);
@@ -39,6 +44,26 @@ void ThumbnailDelegate::paint(
         painter->drawRect(r.left() + 1, r.top() + 1, r.width() - 3, r.height() - 3);
         painter->restore();
     }
+}
+
+QString ThumbnailDelegate::folderTitle(const QString& folder, const QString& root)
+{
+    if (root.isEmpty() || root == QLatin1String("/"))
+        return folder;
+    if (folder == root) {
+        const QString name = root.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+        return name.isEmpty() ? folder : name;
+    }
+    const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+    return folder.startsWith(prefix) ? folder.mid(prefix.size()) : folder;
+}
+
+void ThumbnailDelegate::initStyleOption(
+    QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!index.parent().isValid() && index.column() == 0)
+        option->text = folderTitle(option->text, m_rootPath);
 }
 
 QSize ThumbnailDelegate::sizeHint(

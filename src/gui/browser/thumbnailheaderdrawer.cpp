@@ -44,9 +44,9 @@ void ThumbnailHeaderDrawer::paintHeader(const QModelIndex& folder, const QRect& 
     if (QAbstractItemDelegate* delegate = m_view->itemDelegateForIndex(boxIndex))
         delegate->paint(m_painter, boxOption, boxIndex);
 
-    QString text = ThumbnailView::tr("Total picture(s): ") + QString::number(total);
+    QString text = ThumbnailView::tr("%n picture(s)", "", total);
     if (selected >= 0)
-        text += ThumbnailView::tr(" Selected: ") + QString::number(selected);
+        text += QStringLiteral(", ") + ThumbnailView::tr("%n selected", "", selected);
     m_painter->drawText(QPoint(325, top + 25), text);
 }
 

@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QSet>
 
 #include <algorithm>
 
@@ -110,6 +111,11 @@ QVariant ThumbnailModel::data(const QModelIndex& index, int role) const
     case Qt::SizeHintRole:
         if (index.parent().isValid())
             return picture(item->name).size();
+        return {};
+    case Qt::ToolTipRole:
+        // A folder's header may show a shortened path; the tip has all of it.
+        if (!index.parent().isValid() && index.column() == 0)
+            return item->name;
         return {};
     case SourcePathRole:
         if (index.parent().isValid() && m_sourceLookup)
@@ -240,6 +246,78 @@ void ThumbnailModel::setThumbnails(const QMap<QString, QVector<QString>>& thumbn
             folder->children.append(new ThumbnailItem(name, folder));
     }
     endResetModel();
+}
+
+void ThumbnailModel::updateThumbnails(const QMap<QString, QVector<QString>>& thumbnails)
+{
+    // Folders that are gone, and thumbnails that left a folder that stays.
+    for (int row = int(m_root->children.size()) - 1; row >= 0; --row) {
+        ThumbnailItem* folder = m_root->children.at(row);
+        const auto wanted = thumbnails.constFind(folder->name);
+        if (wanted == thumbnails.cend() || wanted->isEmpty()) {
+            removeRows(row, 1);
+            continue;
+        }
+        const QSet<QString> names(wanted->cbegin(), wanted->cend());
+        const QModelIndex parent = index(row, 0);
+        for (int child = int(folder->children.size()) - 1; child >= 0; --child) {
+            if (!names.contains(folder->children.at(child)->name))
+                removeRows(child, 1, parent);
+        }
+    }
+
+    // New folders in map order, new thumbnails in list order.
+    int row = 0;
+    for (auto it = thumbnails.cbegin(); it != thumbnails.cend(); ++it) {
+        if (it.value().isEmpty())
+            continue;
+        while (row < m_root->children.size() && m_root->children.at(row)->name < it.key())
+            ++row;
+        if (row == m_root->children.size() || m_root->children.at(row)->name != it.key()) {
+            beginInsertRows(QModelIndex(), row, row);
+            m_root->children.insert(row, new ThumbnailItem(it.key(), m_root));
+            endInsertRows();
+        }
+        ThumbnailItem* folder = m_root->children.at(row);
+        const QModelIndex parent = index(row, 0);
+        const QVector<QString>& names = it.value();
+        for (int i = 0; i < names.size(); ++i) {
+            if (i < folder->children.size() && folder->children.at(i)->name == names.at(i))
+                continue;
+            bool elsewhere = false;
+            for (int j = i + 1; j < folder->children.size() && !elsewhere; ++j)
+                elsewhere = folder->children.at(j)->name == names.at(i);
+            if (elsewhere) {
+                // Reordered behind our back: the rest of the folder is laid anew.
+                removeRows(i, int(folder->children.size()) - i, parent);
+            }
+            beginInsertRows(parent, i, i);
+            folder->children.insert(i, new ThumbnailItem(names.at(i), folder));
+            endInsertRows();
+        }
+        ++row;
+    }
+}
+
+int ThumbnailModel::removeThumbnails(const QStringList& names)
+{
+    const QSet<QString> gone(names.cbegin(), names.cend());
+    int removed = 0;
+    for (int row = int(m_root->children.size()) - 1; row >= 0; --row) {
+        ThumbnailItem* folder = m_root->children.at(row);
+        const QModelIndex parent = index(row, 0);
+        int removedHere = 0;
+        for (int child = int(folder->children.size()) - 1; child >= 0; --child) {
+            if (gone.contains(folder->children.at(child)->name)) {
+                removeRows(child, 1, parent);
+                ++removedHere;
+            }
+        }
+        removed += removedHere;
+        if (folder->children.isEmpty() && removedHere > 0)
+            removeRows(row, 1);
+    }
+    return removed;
 }
 
 void ThumbnailModel::setSourceLookup(SourceLookup lookup)

@@ -46,6 +46,12 @@ public:
     // Replaces the whole content in one reset: folder title -> thumbnail names.
     // Folders without thumbnails are left out.
     void setThumbnails(const QMap<QString, QVector<QString>>& thumbnails);
+    // Brings the content to thumbnails by inserting and removing rows only:
+    // what stays keeps its indexes, so views keep their place and selection.
+    void updateThumbnails(const QMap<QString, QVector<QString>>& thumbnails);
+    // Takes the named thumbnails out; a folder left empty goes as well.
+    // Returns how many were removed.
+    int removeThumbnails(const QStringList& names);
     // Asked on every request, so a picture that moved is found where it is now.
     void setSourceLookup(SourceLookup lookup);
 

@@ -11,6 +11,8 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -142,12 +144,15 @@ void ThumbnailViewPrivate::rememberPosition()
         return;
     anchorSection = std::max(0, layout.sectionAt(q->verticalOffset()));
     sectionScrollOffset = q->verticalOffset() - layout.top(anchorSection);
+    if (anchorSection < sections.size())
+        anchorFolder = sections.at(anchorSection).folder;
 }
 
-void ThumbnailViewPrivate::clearLayout()
+void ThumbnailViewPrivate::clearLayout(bool remember)
 {
     Q_EMIT closeZoom();
-    rememberPosition();
+    if (remember)
+        rememberPosition();
     sections.clear();
     layout.clear();
     items.clear();
@@ -421,6 +426,17 @@ ThumbnailView::~ThumbnailView()
     d->stopScrolling();
 }
 
+QString ThumbnailView::fileList(const QStringList& files)
+{
+    constexpr int shown = 5;
+    QStringList lines;
+    for (const QString& file : files.mid(0, shown))
+        lines << QStringLiteral("  ") + QFileInfo(file).fileName();
+    if (files.size() > shown)
+        lines << QStringLiteral("  ") + tr("and %n more", "", int(files.size()) - shown);
+    return lines.join(QLatin1Char('\n'));
+}
+
 int ThumbnailView::gridSize() const
 {
     return d->layout.gridSize();
@@ -522,6 +538,9 @@ QRect ThumbnailView::visualRect(const QModelIndex& index) const
 
 void ThumbnailView::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
+    // A grid size changed just before: the target is where the new layout
+    // puts it.
+    executeDelayedItemsLayout();
     const QRect r = d->itemRect(d->itemPosition(index));
     if (r.isNull())
         return;
@@ -604,6 +623,10 @@ void ThumbnailView::doItemsLayout()
     d->itemRects.resize(d->items.size());
 
     QAbstractItemView::doItemsLayout();
+    // Rows inserted or removed before the anchor move its folder; the
+    // persistent index knows where it went.
+    if (d->anchorFolder.isValid() && d->anchorFolder.model() == m)
+        d->anchorSection = d->anchorFolder.row();
     if (d->anchorSection >= 0 && d->anchorSection < d->sections.size()) {
         QScrollBar* bar = verticalScrollBar();
         bar->setValue(
@@ -628,7 +651,9 @@ void ThumbnailView::dataChanged(
 
 void ThumbnailView::rowsInserted(const QModelIndex& parent, int start, int end)
 {
-    d->clearLayout();
+    // The model has changed already: the old layout no longer matches it, and
+    // the anchor remembered at the last scroll stands.
+    d->clearLayout(false);
     scheduleDelayedItemsLayout();
     QAbstractItemView::rowsInserted(parent, start, end);
 }
@@ -657,34 +682,135 @@ void ThumbnailView::scrollContentsBy(int dx, int dy)
     // The press point moves with the content; the band follows it.
     if (state() == DragSelectingState)
         d->rubberBand->setGeometry(d->rubberBandRect());
+    d->rememberPosition();
     viewport()->scroll(0, dy);
 }
 
 QModelIndex ThumbnailView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
     Q_UNUSED(modifiers);
+    executeDelayedItemsLayout();
+    QAbstractItemModel* m = model();
+    const int folders = int(d->sections.size());
+    auto firstIn = [&](int section) {
+        for (int s = section; s < folders; ++s) {
+            if (m->rowCount(d->sections.at(s).folder) > 0)
+                return m->index(0, 0, d->sections.at(s).folder);
+        }
+        return QModelIndex();
+    };
+    auto lastIn = [&](int section) {
+        for (int s = section; s >= 0; --s) {
+            const int rows = m->rowCount(d->sections.at(s).folder);
+            if (rows > 0)
+                return m->index(rows - 1, 0, d->sections.at(s).folder);
+        }
+        return QModelIndex();
+    };
     const QModelIndex current = currentIndex();
-    if (!current.isValid())
-        return model()->index(0, 0, rootIndex());
+    // Keys move among thumbnails only; folders are no stop.
+    if (!current.isValid() || !current.parent().isValid()) {
+        const int section = current.isValid() ? d->sectionOf(current) : 0;
+        return firstIn(std::max(0, section));
+    }
+    const int section = d->sectionOf(current);
+    const int rows = m->rowCount(current.parent());
+    const int columns = std::max(1, d->layout.columns());
+    const int lines = std::max(1, viewport()->height() / std::max(1, d->layout.gridSize()));
     int row = current.row();
     switch (cursorAction) {
-    case MoveUp:
-        row -= d->layout.columns();
-        break;
-    case MoveDown:
-        row += d->layout.columns();
-        break;
     case MoveLeft:
-        --row;
-        break;
+    case MovePrevious:
+        if (row == 0) {
+            const QModelIndex previous = section > 0 ? lastIn(section - 1) : QModelIndex();
+            return previous.isValid() ? previous : current;
+        }
+        return current.sibling(row - 1, 0);
     case MoveRight:
-        ++row;
-        break;
-    default:
-        return current;
+    case MoveNext:
+        if (row + 1 >= rows) {
+            const QModelIndex next = firstIn(section + 1);
+            return next.isValid() ? next : current;
+        }
+        return current.sibling(row + 1, 0);
+    case MoveUp:
+    case MovePageUp:
+        row -= cursorAction == MoveUp ? columns : columns * lines;
+        if (row < 0) {
+            if (cursorAction == MoveUp && current.row() >= columns)
+                return current.sibling(0, 0);
+            const QModelIndex previous = section > 0 ? lastIn(section - 1) : QModelIndex();
+            return previous.isValid() ? previous : current.sibling(0, 0);
+        }
+        return current.sibling(row, 0);
+    case MoveDown:
+    case MovePageDown:
+        row += cursorAction == MoveDown ? columns : columns * lines;
+        if (row >= rows) {
+            // Into the last line first when the column has no picture there.
+            const int lastLine = (rows - 1) / columns;
+            if (cursorAction == MoveDown && current.row() / columns < lastLine)
+                return current.sibling(rows - 1, 0);
+            const QModelIndex next = firstIn(section + 1);
+            return next.isValid() ? next : current.sibling(rows - 1, 0);
+        }
+        return current.sibling(row, 0);
+    case MoveHome: {
+        const QModelIndex first = firstIn(0);
+        return first.isValid() ? first : current;
     }
-    const QModelIndex sibling = current.sibling(row, current.column());
-    return sibling.isValid() ? sibling : current;
+    case MoveEnd: {
+        const QModelIndex last = lastIn(folders - 1);
+        return last.isValid() ? last : current;
+    }
+    }
+    return current;
+}
+
+void ThumbnailView::keyPressEvent(QKeyEvent* event)
+{
+    if (event == QKeySequence::SelectAll) {
+        // A selection never spans folders: all of the current one.
+        QModelIndex current = currentIndex();
+        if (!current.isValid() || !current.parent().isValid())
+            current = moveCursor(MoveNext, Qt::NoModifier);
+        if (current.isValid() && current.parent().isValid()) {
+            const QModelIndex folder = current.parent();
+            d->currentSection = d->sectionOf(folder);
+            const int rows = model()->rowCount(folder);
+            selectionModel()->select(
+                QItemSelection(model()->index(0, 0, folder), model()->index(rows - 1, 0, folder)),
+                QItemSelectionModel::ClearAndSelect);
+            viewport()->update();
+        }
+        event->accept();
+        return;
+    }
+    const QModelIndex before = currentIndex();
+    QAbstractItemView::keyPressEvent(event);
+    const QModelIndex after = currentIndex();
+    if (after != before && after.isValid()) {
+        // Keys move the folder with them: the selection stays in one folder.
+        const int section = d->sectionOf(after);
+        if (section != d->currentSection) {
+            d->currentSection = section;
+            selectionModel()->select(after, QItemSelectionModel::ClearAndSelect);
+        }
+        Q_EMIT d->closeZoom();
+        viewport()->update();
+    }
+}
+
+void ThumbnailView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractItemView::focusInEvent(event);
+    viewport()->update();
+}
+
+void ThumbnailView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractItemView::focusOutEvent(event);
+    viewport()->update();
 }
 
 int ThumbnailView::horizontalOffset() const
@@ -839,6 +965,19 @@ void ThumbnailView::paintEvent(QPaintEvent* event)
                 item.state |= QStyle::State_Selected;
             if (QAbstractItemDelegate* delegate = itemDelegateForIndex(index))
                 delegate->paint(&painter, item, index);
+        }
+    }
+
+    // The keyboard's place: an orange frame around the current thumbnail.
+    const QModelIndex current = currentIndex();
+    if (hasFocus() && current.isValid() && current.parent().isValid()) {
+        const QRect rect = visualRect(current);
+        if (rect.intersects(paintRect)) {
+            painter.save();
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(QColor(255, 125, 0), 3));
+            painter.drawRect(rect.adjusted(-3, -3, 2, 2));
+            painter.restore();
         }
     }
 
@@ -1102,6 +1241,10 @@ void ThumbnailView::wheelEvent(QWheelEvent* event)
         d->checkHover();
         return;
     }
+    // The overlay would stand over a picture that moves away; the one under
+    // the pointer opens again when the scrolling ends.
+    Q_EMIT d->closeZoom();
+    d->hoverIndex = QModelIndex();
     d->scrollUp = delta > 0;
     if (!running)
         d->scrollAnimation->setEasingCurve(QEasingCurve::InOutQuad);
@@ -1183,14 +1326,27 @@ void ThumbnailView::dropEvent(QDropEvent* event)
         return;
     }
     const QStringList names = event->mimeData()->text().split(QLatin1Char('|'), Qt::SkipEmptyParts);
-    if (!names.isEmpty()
-        && QMessageBox::question(this, tr("Move"), tr("Do you want to move the files?"),
-               QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-            != QMessageBox::Yes) {
-        refuse();
-        return;
-    }
     const QModelIndex folder = d->sections.at(target.section).folder;
+    if (!names.isEmpty()) {
+        // The question names what moves and where to.
+        QStringList files;
+        const QModelIndexList dragged = selectionModel()->selectedIndexes();
+        for (const QModelIndex& index : dragged) {
+            const QString source = index.data(ThumbnailModel::SourcePathRole).toString();
+            files << (source.isEmpty() ? index.data(Qt::DisplayRole).toString() : source);
+        }
+        if (files.isEmpty())
+            files = names;
+        const QString question = tr("Move %n picture(s) to the folder %1?", "", int(files.size()))
+                                     .arg(folder.data(Qt::DisplayRole).toString())
+            + QStringLiteral("\n") + fileList(files);
+        if (QMessageBox::question(
+                this, tr("Move"), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            != QMessageBox::Yes) {
+            refuse();
+            return;
+        }
+    }
     if (!model()->dropMimeData(event->mimeData(), Qt::MoveAction, target.row, 0, folder)) {
         refuse();
         return;

@@ -16,6 +16,10 @@ public:
     explicit ThumbnailView(QWidget* parent = nullptr);
     ~ThumbnailView() override;
 
+    // The names of the first few files, one a line, and how many more: for
+    // questions about files.
+    static QString fileList(const QStringList& files);
+
     int gridSize() const;
     int minimumGridSize() const;
     int maximumGridSize() const;
@@ -78,6 +82,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

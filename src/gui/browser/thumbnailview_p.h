@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QModelIndex>
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -68,7 +69,7 @@ public:
     QColor sectionColors[4]
         = { Qt::transparent, Qt::transparent, Qt::transparent, Qt::transparent };
     bool headersVisible = true;
-    int minGridSize = 200;
+    int minGridSize = 100;
     int maxGridSize = 300;
     int sectionScrollOffset = 0;
     QPropertyAnimation* scrollAnimation = nullptr;
@@ -86,6 +87,8 @@ public:
     // the offset itself rather than from the last paint, so a relayout before
     // the first paint (a hidden page) keeps its place as well.
     int anchorSection = -1;
+    // The anchor's folder, followed through row insertions and removals.
+    QPersistentModelIndex anchorFolder;
     // Set when this view carried out the drop of its own drag.
     bool dropDone = false;
 
@@ -113,7 +116,8 @@ public:
     QVector<int> itemsIn(int section, const QRect& rect) const;
 
     void rememberPosition();
-    void clearLayout();
+    // Drops the layout; remember takes the scroll anchor from it first.
+    void clearLayout(bool remember = true);
     void animateTo(int target);
     void stopScrolling();
     void checkHover();

@@ -5,15 +5,20 @@
 #include "thumbnailview.h"
 #include "thumbnailwidget_p.h"
 
+#include "shell/config.h"
+
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -24,6 +29,7 @@ namespace {
 
 const QString gridKey = QStringLiteral("ThumbnailWidgetGrid");
 const QString offsetKey = QStringLiteral("ThumbnailWidgetVOffset");
+constexpr int defaultGridSize = 200;
 
 } // namespace
 
@@ -34,6 +40,7 @@ ThumbnailWidgetPrivate::ThumbnailWidgetPrivate(ThumbnailWidget* widget)
 
 void ThumbnailWidgetPrivate::retranslate()
 {
+    view->setAccessibleName(ThumbnailWidget::tr("Thumbnails"));
     similarAction->setText(ThumbnailWidget::tr("Similar Files"));
     compareAction->setText(ThumbnailWidget::tr("Compare Files"));
     removeAction->setText(ThumbnailWidget::tr("Remove File from Index"));
@@ -41,7 +48,18 @@ void ThumbnailWidgetPrivate::retranslate()
 
 void ThumbnailWidgetPrivate::restoreOffset()
 {
-    view->verticalScrollBar()->setValue(QSettings().value(offsetKey, 0).toInt());
+    // The place belongs to this index: another data directory has its own.
+    view->verticalScrollBar()->setValue(
+        Config::instance()->value(QLatin1String(settingsGroup), offsetKey, 0).toInt());
+}
+
+void ThumbnailWidgetPrivate::openCurrent(const QModelIndex& index)
+{
+    if (!index.isValid() || !index.parent().isValid())
+        return;
+    const QString source = index.data(ThumbnailModel::SourcePathRole).toString();
+    if (!source.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(source));
 }
 
 void ThumbnailWidgetPrivate::actionTriggered()
@@ -59,20 +77,7 @@ void ThumbnailWidgetPrivate::actionTriggered()
             Q_EMIT q->compareFiles({ selected.at(0).data(Qt::DisplayRole).toString(),
                 selected.at(1).data(Qt::DisplayRole).toString() });
     } else if (action == removeAction) {
-        std::sort(selected.begin(), selected.end());
-        QStringList texts;
-        QList<QPersistentModelIndex> rows;
-        for (const QModelIndex& index : std::as_const(selected)) {
-            texts << index.data(Qt::DisplayRole).toString();
-            rows << QPersistentModelIndex(index);
-        }
-        // Persistent indexes follow the rows removed before them.
-        for (const QPersistentModelIndex& index : std::as_const(rows)) {
-            if (index.isValid())
-                view->model()->removeRow(index.row(), index.parent());
-        }
-        if (!texts.isEmpty())
-            Q_EMIT q->removeFiles(texts);
+        q->removeSelected();
     }
 }
 
@@ -99,6 +104,8 @@ ThumbnailWidget::ThumbnailWidget(QWidget* parent)
     // for them.
     setAcceptDrops(true);
 
+    // Between the smallest and the largest size, so the slider goes both ways.
+    view->setGridSize(defaultGridSize);
     connect(d->slider, &QSlider::valueChanged, view, &ThumbnailView::setGridSize);
     connect(view, &ThumbnailView::gridChanged, d->slider, &QSlider::setValue);
     connect(view, &ThumbnailView::clicked, this, &ThumbnailWidget::clicked);
@@ -106,12 +113,24 @@ ThumbnailWidget::ThumbnailWidget(QWidget* parent)
     connect(view, &ThumbnailView::recognizeFaces, this, &ThumbnailWidget::recognizeFaces);
     connect(view, &ThumbnailView::gridChanged, this, &ThumbnailWidget::gridChanged);
 
+    connect(view, &QAbstractItemView::activated, d, &ThumbnailWidgetPrivate::openCurrent);
+    // The offset comes back once the new content is laid out.
+    d->offsetTimer = new QTimer(d);
+    d->offsetTimer->setObjectName(QStringLiteral("restoreOffsetTimer"));
+    d->offsetTimer->setSingleShot(true);
+    d->offsetTimer->setInterval(10);
+    connect(d->offsetTimer, &QTimer::timeout, d, &ThumbnailWidgetPrivate::restoreOffset);
+
     d->menu = new QMenu(this);
     d->similarAction = d->menu->addAction(QString());
     d->compareAction = d->menu->addAction(QString());
     d->removeAction = d->menu->addAction(QString());
     for (QAction* action : { d->similarAction, d->compareAction, d->removeAction })
         connect(action, &QAction::triggered, d, &ThumbnailWidgetPrivate::actionTriggered);
+    // The window's Delete key does the same (removeSelected); the menu only
+    // shows the key.
+    d->removeAction->setShortcut(QKeySequence::Delete);
+    d->removeAction->setShortcutContext(Qt::WidgetShortcut);
     d->retranslate();
 
     auto* layout = new QVBoxLayout(this);
@@ -122,8 +141,12 @@ ThumbnailWidget::ThumbnailWidget(QWidget* parent)
     sliderRow->addStretch();
     sliderRow->addWidget(d->slider);
     layout->addLayout(sliderRow);
-    d->slider->setRange(view->minimumGridSize(), view->maximumGridSize());
-    d->slider->setValue(view->gridSize());
+    {
+        // Setting the range must not drag the grid to the slider's minimum.
+        const QSignalBlocker block(d->slider);
+        d->slider->setRange(view->minimumGridSize(), view->maximumGridSize());
+        d->slider->setValue(view->gridSize());
+    }
     d->slider->hide();
 }
 
@@ -143,6 +166,15 @@ void ThumbnailWidget::setHeadersVisible(bool visible)
     d->view->setHeadersVisible(visible);
 }
 
+void ThumbnailWidget::setRootPath(const QString& path)
+{
+    auto* delegate = qobject_cast<ThumbnailDelegate*>(d->view->itemDelegate());
+    if (!delegate || delegate->rootPath() == path)
+        return;
+    delegate->setRootPath(path);
+    d->view->viewport()->update();
+}
+
 ThumbnailView* ThumbnailWidget::view() const
 {
     return d->view;
@@ -152,14 +184,32 @@ void ThumbnailWidget::restoreSettings()
 {
     QSettings settings;
     d->view->setGridSize(settings.value(gridKey, d->view->gridSize()).toInt());
-    QTimer::singleShot(10, d, &ThumbnailWidgetPrivate::restoreOffset);
+    d->offsetTimer->start();
 }
 
 void ThumbnailWidget::saveSettings()
 {
-    QSettings settings;
-    settings.setValue(gridKey, d->view->gridSize());
-    settings.setValue(offsetKey, d->view->verticalScrollBar()->value());
+    QSettings().setValue(gridKey, d->view->gridSize());
+    Config::instance()->setValue(
+        QLatin1String(settingsGroup), offsetKey, d->view->verticalScrollBar()->value());
+}
+
+void ThumbnailWidget::removeSelected()
+{
+    QItemSelectionModel* selection = d->view->selectionModel();
+    if (!selection)
+        return;
+    // The rows stay until the receiver has asked and removed the pictures
+    // from the index: answering No must change nothing.
+    QModelIndexList selected = selection->selectedIndexes();
+    std::sort(selected.begin(), selected.end());
+    QStringList texts;
+    for (const QModelIndex& index : std::as_const(selected)) {
+        if (index.parent().isValid())
+            texts << index.data(Qt::DisplayRole).toString();
+    }
+    if (!texts.isEmpty())
+        Q_EMIT removeFiles(texts);
 }
 
 void ThumbnailWidget::setGridSize(int size)

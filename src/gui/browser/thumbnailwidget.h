@@ -23,6 +23,8 @@ public:
 
     void setModel(QAbstractItemModel* model);
     void setHeadersVisible(bool visible);
+    // Folder headers show their paths relative to this one.
+    void setRootPath(const QString& path);
     ThumbnailView* view() const;
 
     // Grid size at once, scroll offset 10 ms later, once the new content is
@@ -33,6 +35,8 @@ public:
 public Q_SLOTS:
     void setGridSize(int size);
     void scrollToTop();
+    // Asks (removeFiles) to take the selected pictures out of the index.
+    void removeSelected();
 
 Q_SIGNALS:
     void compareFiles(const QStringList& images);

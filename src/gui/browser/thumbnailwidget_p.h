@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QModelIndex>
 #include <QObject>
 
 class QAction;
 class QMenu;
 class QSlider;
+class QTimer;
 
 namespace veldra {
 
@@ -24,6 +26,7 @@ public:
     QAction* removeAction = nullptr;
     ThumbnailView* view = nullptr;
     QSlider* slider = nullptr;
+    QTimer* offsetTimer = nullptr;
     ThumbnailWidget* q = nullptr;
 
     void retranslate();
@@ -31,6 +34,8 @@ public:
 public Q_SLOTS:
     void restoreOffset();
     void actionTriggered();
+    // Enter or a double click: the picture in the desktop's viewer.
+    void openCurrent(const QModelIndex& index);
 };
 
 } // namespace veldra

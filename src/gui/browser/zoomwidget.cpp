@@ -10,6 +10,7 @@
 #include "shell/config.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -18,7 +19,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 #include <QtConcurrent>
+
+#include <algorithm>
 
 namespace veldra {
 
@@ -75,6 +79,8 @@ ZoomWidgetPrivate::ZoomWidgetPrivate(
         QStringLiteral(":/resources/similarsearch.png"), ZoomWidget::tr("Search similar"));
     faceButton = makeButton(
         QStringLiteral(":/resources/facesearch.png"), ZoomWidget::tr("Recognize faces"));
+    similarButton->setAccessibleName(ZoomWidget::tr("Search similar"));
+    faceButton->setAccessibleName(ZoomWidget::tr("Recognize faces"));
     similarButton->setObjectName(QStringLiteral("m_similarButton"));
     faceButton->setObjectName(QStringLiteral("m_faceButton"));
     connect(similarButton, &QToolButton::clicked, this, &ZoomWidgetPrivate::findSimilar);
@@ -116,14 +122,51 @@ ZoomWidgetPrivate::ZoomWidgetPrivate(
     enterCheck->setSingleShot(true);
     connect(enterCheck, &QTimer::timeout, this, &ZoomWidgetPrivate::checkMouseOver);
     enterCheck->start(100);
+    auto* pointerCheck = new QTimer(this);
+    pointerCheck->setObjectName(QStringLiteral("pointerCheckTimer"));
+    connect(pointerCheck, &QTimer::timeout, this, &ZoomWidgetPrivate::checkPointer);
+    pointerCheck->start(150);
 }
 
 QRect ZoomWidgetPrivate::contentRect() const
 {
     const QSize size = itemRect.size() * scale;
-    const QRect area = q->rect();
-    return QRect(area.left() + (area.width() - size.width()) / 2,
-        area.top() + (area.height() - size.height()) / 2, size.width(), size.height());
+    // At scale 1 the picture lies exactly over its thumbnail; growing, it
+    // moves to the overlay's centre, which a border may have pushed inward.
+    const QPointF start = QPointF(itemRect.center() - zoomRect.topLeft());
+    const QPointF end = QRectF(q->rect()).center();
+    const double zoom = view ? view->zoomFactor() : 1.0;
+    const double t = zoom > 1.0 ? std::clamp((scale - 1.0) / (zoom - 1.0), 0.0, 1.0) : 1.0;
+    const QPointF centre = start + (end - start) * t;
+    return QRect(qRound(centre.x() - size.width() / 2.0), qRound(centre.y() - size.height() / 2.0),
+        size.width(), size.height());
+}
+
+QRect ZoomWidgetPrivate::viewportArea() const
+{
+    if (!view)
+        return {};
+    QWidget* viewport = view->viewport();
+    return QRect(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+}
+
+void ZoomWidgetPrivate::shrink()
+{
+    animation->setDirection(QAbstractAnimation::Backward);
+    if (animation->state() != QAbstractAnimation::Running) {
+        if (animation->currentTime() == 0)
+            q->close();
+        else
+            animation->start();
+    }
+}
+
+void ZoomWidgetPrivate::checkPointer()
+{
+    if (closeIfNotEntered)
+        return;
+    if (!view || !view->isVisible() || !q->geometry().contains(QCursor::pos()))
+        shrink();
 }
 
 void ZoomWidgetPrivate::passToView(QMouseEvent* event)
@@ -134,6 +177,10 @@ void ZoomWidgetPrivate::passToView(QMouseEvent* event)
     const QRect content = contentRect();
     const QPointF offset = QPointF(event->position().toPoint() - content.topLeft()) / scale;
     const QPointF local = QPointF(view->visualRect(index).topLeft()) + offset;
+    // The grid takes the keys after a click on the overlay, as after one on
+    // the grid.
+    if (event->type() == QEvent::MouseButtonPress)
+        view->setFocus(Qt::MouseFocusReason);
     QMouseEvent passed(event->type(), local, view->viewport()->mapToGlobal(local), event->button(),
         event->buttons(), event->modifiers());
     QCoreApplication::sendEvent(view->viewport(), &passed);
@@ -148,6 +195,13 @@ void ZoomWidgetPrivate::setGeometry()
     const QSize zoomed = itemRect.size() * view->zoomFactor();
     zoomRect = QRect(QPoint(0, 0), zoomed);
     zoomRect.moveCenter(itemRect.center());
+    // Inside the grid: never over the folder tree, the status bar, or off
+    // the window.
+    const QRect area = viewportArea();
+    zoomRect.setSize(zoomRect.size().boundedTo(area.size()));
+    zoomRect.moveLeft(
+        std::clamp(zoomRect.left(), area.left(), area.right() - zoomRect.width() + 1));
+    zoomRect.moveTop(std::clamp(zoomRect.top(), area.top(), area.bottom() - zoomRect.height() + 1));
     q->QWidget::setGeometry(zoomRect);
 
     // The bar rests just below the bottom edge and slides up into view.
@@ -188,7 +242,8 @@ void ZoomWidgetPrivate::animationFinished()
         return;
     }
     const QString source = index.data(ThumbnailModel::SourcePathRole).toString();
-    const int side = int(view->maximumGridSize() * view->zoomFactor());
+    // In device pixels, so a dense screen gets a picture as sharp as itself.
+    const int side = int(view->maximumGridSize() * view->zoomFactor() * q->devicePixelRatioF());
     scaleWatcher->setFuture(
         QtConcurrent::run([source, side] { return sharperPicture(source, side); }));
 }
@@ -200,6 +255,7 @@ void ZoomWidgetPrivate::scaleFinished()
     if (image.isNull())
         return;
     picture = QPixmap::fromImage(image);
+    picture.setDevicePixelRatio(q->devicePixelRatioF());
     q->update();
 }
 
@@ -231,7 +287,11 @@ ZoomWidget::ZoomWidget(ThumbnailView* view, const QModelIndex& index)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_DeleteOnClose);
+    // The overlay never becomes the active window; its buttons explain
+    // themselves all the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setMouseTracking(true);
+    setAccessibleName(tr("Enlarged thumbnail"));
     initGuiResources();
     d = new ZoomWidgetPrivate(this, view, index);
 }
@@ -261,11 +321,13 @@ void ZoomWidget::scrollContent()
 {
     if (!d->view || !d->index.isValid())
         return;
-    const QRect visual = d->view->visualRect(d->index);
-    d->itemRect = QRect(d->view->viewport()->mapToGlobal(visual.topLeft()), visual.size());
-    QRect frame = geometry();
-    frame.moveCenter(d->itemRect.center());
-    move(frame.topLeft());
+    // A thumbnail scrolled out of the grid takes its overlay with it.
+    if (!d->view->viewport()->rect().intersects(d->view->visualRect(d->index))) {
+        close();
+        return;
+    }
+    d->setGeometry();
+    update();
 }
 
 void ZoomWidget::enterEvent(QEnterEvent* event)
@@ -282,11 +344,23 @@ void ZoomWidget::enterEvent(QEnterEvent* event)
 
 void ZoomWidget::leaveEvent(QEvent* event)
 {
-    QAbstractAnimation* group = d->animation;
-    group->setDirection(QAbstractAnimation::Backward);
-    if (group->state() != QAbstractAnimation::Running)
-        group->start();
+    d->shrink();
     QWidget::leaveEvent(event);
+}
+
+void ZoomWidget::wheelEvent(QWheelEvent* event)
+{
+    // The overlay sits on the grid; the wheel scrolls the grid.
+    if (!d->view) {
+        event->ignore();
+        return;
+    }
+    QWidget* viewport = d->view->viewport();
+    const QPointF local = viewport->mapFromGlobal(event->globalPosition());
+    QWheelEvent passed(local, event->globalPosition(), event->pixelDelta(), event->angleDelta(),
+        event->buttons(), event->modifiers(), event->phase(), event->inverted(), event->source());
+    QCoreApplication::sendEvent(viewport, &passed);
+    event->setAccepted(passed.isAccepted());
 }
 
 void ZoomWidget::paintEvent(QPaintEvent* event)

@@ -54,6 +54,10 @@ public:
 
     // The picture's rectangle at the current scale, in overlay coordinates.
     QRect contentRect() const;
+    // The view's viewport in global coordinates: the overlay never leaves it.
+    QRect viewportArea() const;
+    // Shrinks and closes, as when the mouse leaves.
+    void shrink();
     // Sends a press or release to the view's viewport at the matching point.
     void passToView(QMouseEvent* event);
 
@@ -66,6 +70,9 @@ public Q_SLOTS:
     void findSimilar();
     void recognize();
     void checkMouseOver();
+    // Leave events get lost when the pointer moves fast or the window
+    // changes under it; the pointer's position is looked at as well.
+    void checkPointer();
 };
 
 } // namespace veldra

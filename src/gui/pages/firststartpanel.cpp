@@ -73,14 +73,14 @@ FirstStartPanel::FirstStartPanel(QWidget* parent)
     layout->addWidget(m_hint);
     layout->addSpacing(6);
     layout->addWidget(m_addImages, 0, Qt::AlignHCenter);
-    layout->addSpacing(28);
+    layout->addSpacing(18);
     layout->addWidget(m_tourHint);
     layout->addWidget(m_tour, 0, Qt::AlignHCenter);
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("m_content"));
     auto* centre = new QGridLayout(content);
-    centre->setContentsMargins(24, 24, 24, 24);
+    centre->setContentsMargins(24, 12, 24, 12);
     centre->addWidget(column, 1, 1);
     centre->setRowStretch(0, 2);
     centre->setRowStretch(2, 3);

@@ -21,6 +21,39 @@
 
 namespace veldra {
 
+PhotoLabel::PhotoLabel(QWidget* parent)
+    : QLabel(parent)
+{
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+}
+
+void PhotoLabel::setPhoto(const QImage& photo)
+{
+    m_photo = photo;
+    setPixmap(scaledPhoto());
+}
+
+QPixmap PhotoLabel::scaledPhoto() const
+{
+    if (m_photo.isNull())
+        return {};
+    const double ratio = devicePixelRatioF();
+    const QSize room = (contentsRect().size() * ratio).boundedTo(m_photo.size());
+    if (room.isEmpty())
+        return {};
+    QPixmap pixmap
+        = QPixmap::fromImage(m_photo.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
+void PhotoLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    if (!m_photo.isNull())
+        setPixmap(scaledPhoto());
+}
+
 void RecognitionPageFrame::setup(QFrame* page, QWidget* result, const char* recognizeBarName,
     const char* resultBarName, const QString& placeholder)
 {
@@ -42,17 +75,17 @@ void RecognitionPageFrame::setup(QFrame* page, QWidget* result, const char* reco
     loadFormLayout->setObjectName(QStringLiteral("m_loadFormLayout"));
     loadFormLayout->setContentsMargins(9, 12, 9, 12);
     loadFormLayout->setSpacing(10);
-    sourceLabel = new QLabel(loadForm);
+    sourceLabel = new PhotoLabel(loadForm);
     sourceLabel->setObjectName(QStringLiteral("m_sourceLabel"));
     sourceLabel->setAlignment(Qt::AlignCenter);
-    sourceLabel->setMinimumHeight(220);
+    sourceLabel->setMinimumSize(120, 160);
     sourceLabel->setPixmap(QPixmap(placeholder));
     buttonLayout = new QHBoxLayout;
     buttonLayout->setObjectName(QStringLiteral("horizontalLayout"));
     buttonLayout->setSpacing(12);
     buttonLayout->addStretch(1);
     buttonLayout->addStretch(1);
-    loadFormLayout->addWidget(sourceLabel);
+    loadFormLayout->addWidget(sourceLabel, 1);
     loadFormLayout->addLayout(buttonLayout);
 
     resultBar = new WidgetBar(page);
@@ -61,7 +94,8 @@ void RecognitionPageFrame::setup(QFrame* page, QWidget* result, const char* reco
     resultBar->setFixedHeight(26);
 
     verticalLayout->addWidget(recognizeBar);
-    verticalLayout->addWidget(loadForm);
+    // The photo takes most of the page; the results the rest.
+    verticalLayout->addWidget(loadForm, 2);
     verticalLayout->addSpacing(6);
     verticalLayout->addWidget(resultBar);
     verticalLayout->addWidget(result, 1);
@@ -104,12 +138,7 @@ QToolButton* RecognitionPageFrame::addButton(QObject* filter, const char* name, 
 
 void RecognitionPageFrame::showPhoto(const QImage& photo)
 {
-    if (photo.isNull()) {
-        sourceLabel->setPixmap(QPixmap());
-        return;
-    }
-    sourceLabel->setPixmap(
-        QPixmap::fromImage(photo.scaled(300, 300, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    static_cast<PhotoLabel*>(sourceLabel)->setPhoto(photo);
 }
 
 QScrollArea* scrolledResultLabel(QWidget* page, QLabel** label)

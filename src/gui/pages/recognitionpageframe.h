@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QLabel>
 #include <QPixmap>
 #include <QRect>
 #include <QScrollArea>
@@ -9,7 +10,6 @@
 
 class QFrame;
 class QHBoxLayout;
-class QLabel;
 class QObject;
 class QToolButton;
 class QVBoxLayout;
@@ -19,6 +19,25 @@ namespace veldra {
 
 class LayoutAnimation;
 class WidgetBar;
+
+// The photo of a recognition page, scaled to the room it gets (never beyond
+// its own size), sharp on dense screens; it never holds the window's size up.
+class PhotoLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit PhotoLabel(QWidget* parent = nullptr);
+    void setPhoto(const QImage& photo);
+    // The photo as the label shows it at its current size.
+    QPixmap scaledPhoto() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QImage m_photo;
+};
 
 // The frame the three recognition pages share: a foldable bar over the photo
 // and its buttons, and a result bar over the page's result widget.
@@ -40,7 +59,7 @@ struct RecognitionPageFrame
     // A page button: the button picture behind its text, stretched by the
     // page's event filter (see stretchButtonPicture).
     QToolButton* addButton(QObject* filter, const char* name, bool checkable);
-    // Shows the picture scaled into 300 x 300 pixels, aspect ratio kept.
+    // Shows the picture scaled into the room the page has, aspect ratio kept.
     void showPhoto(const QImage& photo);
 };
 

@@ -222,7 +222,7 @@ bool CardImage::decode(const std::string& path)
         jpeg_destroy_decompress(&info);
         return false;
     }
-    const bool swapped = errors.orientation == 6 || errors.orientation == 8;
+    const bool swapped = errors.orientation >= 5 && errors.orientation <= 8;
     resize(swapped ? decodedHeight : decodedWidth, swapped ? decodedWidth : decodedHeight);
     errors.row.resize(size_t(decodedWidth) * size_t(components));
     JSAMPROW rows[1] = { errors.row.data() };
@@ -248,6 +248,20 @@ bool CardImage::decode(const std::string& path)
             int x = c;
             int y = r;
             switch (errors.orientation) {
+            case 2:
+                x = decodedWidth - 1 - c;
+                break;
+            case 4:
+                y = decodedHeight - 1 - r;
+                break;
+            case 5:
+                x = r;
+                y = c;
+                break;
+            case 7:
+                x = decodedHeight - 1 - r;
+                y = decodedWidth - 1 - c;
+                break;
             case 3:
                 x = decodedWidth - 1 - c;
                 y = decodedHeight - 1 - r;

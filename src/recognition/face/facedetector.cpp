@@ -2,12 +2,15 @@
 
 #include "lbpcascade.h"
 
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
+#include <type_traits>
 #include <vector>
 
 namespace veldra {
@@ -15,11 +18,13 @@ namespace veldra {
 namespace {
 
 // Each pyramid level is this much smaller than the one before: faces between
-// two levels still fit the window well enough for the cascade.
-constexpr double levelStep = 1.15;
+// two levels still fit the window well enough for the cascade. A finer step
+// costs a third more time and found no more faces on the tuning set.
+constexpr double levelStep = 1.2;
 // Every position near a face is tried, so a face gives many hits and a lone
-// pattern few: a face is a group of more than this many windows.
-constexpr int minNeighbours = 4;
+// pattern few: a face is a group of more than this many windows (fewer levels
+// give fewer windows per face than the finer step did).
+constexpr int minNeighbours = 3;
 // Positions skipped by the coarse scan are tried next to a window that failed
 // no earlier than this many stages before the last; fewer lose small faces on
 // the tuning set.
@@ -87,9 +92,8 @@ Plane halved(const Plane& source)
 }
 
 // Bilinear reduction by factor (1 to 2), in 8-bit fixed point.
-Plane reduced(const Plane& source, double factor, int width, int height)
+void reduce(const Plane& source, double factor, int width, int height, Plane& plane)
 {
-    Plane plane;
     plane.width = width;
     plane.height = height;
     plane.pixels.resize(size_t(width) * size_t(height));
@@ -126,34 +130,56 @@ Plane reduced(const Plane& source, double factor, int width, int height)
             out[x] = std::uint8_t((top * (256 - v) + bottom * v + 32768) >> 16);
         }
     }
-    return plane;
 }
 
 // Summed-area table with a zero first row and column. 32-bit entries wrap on
 // large planes, but every window's cell sums are far below 2^32, so the
-// differences of four entries are still exact.
+// differences of four entries are still exact. Each row holds its even
+// columns, then its odd ones: the coarse scan tries every second position, and
+// the corners it needs for eight neighbouring positions are then adjacent.
 struct Table
 {
+    int half = 0; // entries per parity in a row
     int stride = 0;
     std::vector<std::uint32_t> sums;
+
+    // Where column `column` of a row lies within it.
+    int place(int column) const { return (column & 1) * half + (column >> 1); }
 };
 
-Table tableOf(const Plane& plane)
+// Positions the cascade tries at once along a row, every second column.
+constexpr int lanes = 4;
+// Fewer windows left in a batch than this go on one by one.
+constexpr int lanesAlone = 1;
+using Lanes = std::uint32_t __attribute__((vector_size(4 * lanes)));
+
+void fillTable(const Plane& plane, Table& table)
 {
-    Table table;
-    table.stride = plane.width + 1;
-    table.sums.assign(size_t(table.stride) * size_t(plane.height + 1), 0);
+    table.half = (plane.width + 2) / 2;
+    table.stride = 2 * table.half;
+    // The last batch of a row may read past the plane's last corner.
+    table.sums.resize(size_t(table.stride) * size_t(plane.height + 1) + 2 * lanes);
+    std::fill_n(table.sums.begin(), table.stride, 0u);
+    const int half = table.half;
     for (int y = 0; y < plane.height; ++y) {
         const std::uint8_t* pixels = plane.row(y);
         const std::uint32_t* above = table.sums.data() + size_t(y) * size_t(table.stride);
         std::uint32_t* sums = table.sums.data() + size_t(y + 1) * size_t(table.stride);
         std::uint32_t running = 0;
-        for (int x = 0; x < plane.width; ++x) {
+        sums[0] = 0;
+        // Column x + 1 of the table: odd for even x, even for odd x.
+        int x = 0;
+        for (int k = 0; x + 1 < plane.width; ++k, x += 2) {
             running += pixels[x];
-            sums[x + 1] = above[x + 1] + running;
+            sums[half + k] = above[half + k] + running;
+            running += pixels[x + 1];
+            sums[k + 1] = above[k + 1] + running;
+        }
+        if (x < plane.width) {
+            running += pixels[x];
+            sums[half + x / 2] = above[half + x / 2] + running;
         }
     }
-    return table;
 }
 
 struct Level
@@ -165,54 +191,153 @@ struct Level
     QVector<QRect> windows; // accepted windows in photograph coordinates
 };
 
-inline std::uint32_t cellSum(const std::uint32_t* p, const int* o, int r, int c)
+// The local binary pattern of one feature from its 16 grid corners: one bit
+// per outer cell, set when its sum is at least the centre's. T is one
+// position's corner or a vector of several positions'.
+template <typename T> inline void lbpCode(const T* c, T& code)
 {
-    return p[o[(r + 1) * 4 + c + 1]] - p[o[r * 4 + c + 1]] - p[o[(r + 1) * 4 + c]]
-        + p[o[r * 4 + c]];
+    const auto cell = [c](int r, int k, T& sum) {
+        sum = c[(r + 1) * 4 + k + 1] - c[r * 4 + k + 1] - c[(r + 1) * 4 + k] + c[r * 4 + k];
+    };
+    T centre, value;
+    cell(1, 1, centre);
+    code = T {};
+    const auto bit = [&](int r, int k, std::uint32_t weight) {
+        cell(r, k, value);
+        if constexpr (std::is_scalar_v<T>)
+            code |= value >= centre ? weight : 0;
+        else
+            code |= T(value >= centre) & weight;
+    };
+    bit(0, 0, 128);
+    bit(0, 1, 64);
+    bit(0, 2, 32);
+    bit(1, 2, 16);
+    bit(2, 2, 8);
+    bit(2, 1, 4);
+    bit(2, 0, 2);
+    bit(1, 0, 1);
 }
 
-void scanLevel(const LbpCascade& cascade, const Plane& plane, Level& level)
+// Each stump of the frontal-face cascade's leaf for each of the 256 codes,
+// looked up instead of tested.
+const std::vector<float>& frontalLeaves()
 {
-    const Table table = tableOf(plane);
-    // Offsets of each feature's 4 x 4 grid corners from the window's corner.
+    static const std::vector<float> table = [] {
+        const LbpCascade& cascade = LbpCascade::frontalFace();
+        std::vector<float> leaves(cascade.stumps().size() * 256);
+        for (size_t s = 0; s < cascade.stumps().size(); ++s) {
+            const LbpCascade::Stump& stump = cascade.stumps()[s];
+            for (std::uint32_t code = 0; code < 256; ++code)
+                leaves[s * 256 + code]
+                    = stump.leaf[(stump.codes[code >> 5] >> (code & 31)) & 1 ? 0 : 1];
+        }
+        return leaves;
+    }();
+    return table;
+}
+
+// Reused buffers of one scanning thread.
+struct Scratch
+{
+    Plane plane;
+    Table table;
+    std::vector<std::uint8_t> tried;
+    std::vector<int> offsets;
+};
+
+void scanLevel(const LbpCascade& cascade, Scratch& scratch, Level& level)
+{
+    const Plane& plane = scratch.plane;
+    Table& table = scratch.table;
+    fillTable(plane, table);
+    // Offsets of each feature's 4 x 4 grid corners from the window's corner,
+    // for windows at even and at odd columns.
     const auto& features = cascade.features();
-    std::vector<int> offsets(features.size() * 16);
+    std::vector<int>& offsets = scratch.offsets;
+    offsets.resize(features.size() * 32);
     for (size_t f = 0; f < features.size(); ++f) {
         const LbpCascade::Cell& c = features[f];
-        for (int r = 0; r < 4; ++r)
-            for (int k = 0; k < 4; ++k)
-                offsets[f * 16 + size_t(r * 4 + k)]
-                    = (c.y + r * c.height) * table.stride + c.x + k * c.width;
+        for (int parity = 0; parity < 2; ++parity)
+            for (int r = 0; r < 4; ++r)
+                for (int k = 0; k < 4; ++k)
+                    offsets[(size_t(parity) * features.size() + f) * 16 + size_t(r * 4 + k)]
+                        = (c.y + r * c.height) * table.stride
+                        + table.place(parity + c.x + k * c.width);
     }
     const int window = cascade.windowWidth();
     const int windowHeight = cascade.windowHeight();
     const auto& stumps = cascade.stumps();
     const auto& stages = cascade.stages();
     const int side = int(std::lround(window * level.scale));
-    // The number of stages the window passes.
     const int allStages = int(stages.size());
-    const auto evaluate = [&](int x, int y) {
-        const std::uint32_t* p = table.sums.data() + size_t(y) * size_t(table.stride) + x;
-        for (const LbpCascade::Stage& stage : stages) {
+    const int rows = level.height - windowHeight + 1;
+    const int columns = level.width - window + 1;
+    if (rows <= 0 || columns <= 0)
+        return;
+    const float* leaves = frontalLeaves().data();
+    const std::uint32_t* sums = table.sums.data();
+    const auto origin
+        = [&](int x, int y) { return sums + size_t(y) * size_t(table.stride) + size_t(x >> 1); };
+
+    // The number of stages the window at (x, y) passes.
+    const auto evaluate = [&](int x, int y, size_t first) {
+        const std::uint32_t* p = origin(x, y);
+        const int* parityOffsets = offsets.data() + size_t(x & 1) * features.size() * 16;
+        for (auto stage = stages.begin() + qsizetype(first); stage != stages.end(); ++stage) {
             float sum = 0;
+            for (int s = stage->first; s < stage->first + stage->count; ++s) {
+                const LbpCascade::Stump& stump = stumps[size_t(s)];
+                const int* o = parityOffsets + size_t(stump.feature) * 16;
+                std::uint32_t corners[16];
+                for (int i = 0; i < 16; ++i)
+                    corners[i] = p[o[i]];
+                std::uint32_t code;
+                lbpCode(corners, code);
+                sum += leaves[size_t(s) * 256 + code];
+            }
+            if (sum < stage->threshold)
+                return int(stage - stages.begin());
+        }
+        return allStages;
+    };
+    // The same for the windows at x, x + 2, ... x + 2 (lanes - 1), x even:
+    // stage by stage for all at once while several are left, then one by one.
+    const auto evaluateLanes = [&](int x, int y, int(&passed)[lanes]) {
+        const std::uint32_t* p = origin(x, y);
+        // Lanes past the row's last position read padding and are not used.
+        const int valid = std::min(lanes, (columns - x + 1) / 2);
+        std::fill_n(passed, lanes, -1);
+        std::fill_n(passed, valid, allStages);
+        int alive = valid;
+        for (int index = 0; index < allStages; ++index) {
+            if (alive <= lanesAlone) {
+                for (int i = 0; i < valid; ++i)
+                    if (passed[i] == allStages)
+                        passed[i] = evaluate(x + 2 * i, y, size_t(index));
+                return;
+            }
+            const LbpCascade::Stage& stage = stages[size_t(index)];
+            float sum[lanes] = {};
             for (int s = stage.first; s < stage.first + stage.count; ++s) {
                 const LbpCascade::Stump& stump = stumps[size_t(s)];
                 const int* o = offsets.data() + size_t(stump.feature) * 16;
-                const std::uint32_t centre = cellSum(p, o, 1, 1);
-                const int code = (cellSum(p, o, 0, 0) >= centre ? 128 : 0)
-                    | (cellSum(p, o, 0, 1) >= centre ? 64 : 0)
-                    | (cellSum(p, o, 0, 2) >= centre ? 32 : 0)
-                    | (cellSum(p, o, 1, 2) >= centre ? 16 : 0)
-                    | (cellSum(p, o, 2, 2) >= centre ? 8 : 0)
-                    | (cellSum(p, o, 2, 1) >= centre ? 4 : 0)
-                    | (cellSum(p, o, 2, 0) >= centre ? 2 : 0)
-                    | (cellSum(p, o, 1, 0) >= centre ? 1 : 0);
-                sum += stump.leaf[(stump.codes[size_t(code >> 5)] >> (code & 31)) & 1 ? 0 : 1];
+                Lanes corners[16];
+                for (int i = 0; i < 16; ++i)
+                    std::memcpy(&corners[i], p + o[i], sizeof(Lanes));
+                Lanes codes;
+                lbpCode(corners, codes);
+                const float* leaf = leaves + size_t(s) * 256;
+                for (int i = 0; i < lanes; ++i)
+                    sum[i] += leaf[codes[i]];
             }
-            if (sum < stage.threshold)
-                return int(&stage - stages.data());
+            for (int i = 0; i < valid; ++i) {
+                if (passed[i] == allStages && sum[i] < stage.threshold) {
+                    passed[i] = index;
+                    --alive;
+                }
+            }
         }
-        return allStages;
     };
     const auto accept = [&](int x, int y) {
         level.windows.append(QRect(
@@ -221,30 +346,34 @@ void scanLevel(const LbpCascade& cascade, const Plane& plane, Level& level)
     // A face is accepted at a cluster of neighbouring positions, so every
     // second position of every second row is enough to find it; the positions
     // between are tried only next to a window that passed most stages, which
-    // keeps a face's window count for grouping.
+    // keeps a face's window count for grouping. Those in-between positions are
+    // never on the coarse grid, so only they need marking.
     const int near = allStages - fillStages;
-    const int rows = level.height - windowHeight + 1;
-    const int columns = level.width - window + 1;
-    if (rows <= 0 || columns <= 0)
-        return;
-    std::vector<std::uint8_t> tried(size_t(rows) * size_t(columns), 0);
+    std::vector<std::uint8_t>& tried = scratch.tried;
+    tried.assign(size_t(rows) * size_t(columns), 0);
     const auto tryAt = [&](int x, int y) {
         std::uint8_t& done = tried[size_t(y) * size_t(columns) + size_t(x)];
         if (done)
-            return -1;
+            return;
         done = 1;
-        const int passed = evaluate(x, y);
-        if (passed == allStages)
+        if (evaluate(x, y, 0) == allStages)
             accept(x, y);
-        return passed;
     };
+    int passed[lanes];
     for (int y = 0; y < rows; y += 2) {
-        for (int x = 0; x < columns; x += 2) {
-            if (tryAt(x, y) < near)
-                continue;
-            for (int v = std::max(0, y - 1); v <= std::min(rows - 1, y + 1); ++v)
-                for (int u = std::max(0, x - 1); u <= std::min(columns - 1, x + 1); ++u)
-                    tryAt(u, v);
+        for (int x0 = 0; x0 < columns; x0 += 2 * lanes) {
+            evaluateLanes(x0, y, passed);
+            for (int i = 0; i < lanes && x0 + 2 * i < columns; ++i) {
+                const int x = x0 + 2 * i;
+                if (passed[i] == allStages)
+                    accept(x, y);
+                if (passed[i] < near)
+                    continue;
+                for (int v = std::max(0, y - 1); v <= std::min(rows - 1, y + 1); ++v)
+                    for (int u = std::max(0, x - 1); u <= std::min(columns - 1, x + 1); ++u)
+                        if (u != x || v != y)
+                            tryAt(u, v);
+            }
         }
     }
 }
@@ -301,12 +430,22 @@ QVector<QRect> FaceDetector::locate(const QImage& image) const
     while (int(octaves.size()) <= levels.back().octave)
         octaves.push_back(halved(octaves.back()));
 
-    QtConcurrent::blockingMap(levels, [&](Level& level) {
-        const Plane& source = octaves[size_t(level.octave)];
-        const double factor = level.scale / double(1 << level.octave);
-        const Plane plane = reduced(source, factor, std::min(level.width, source.width),
-            std::min(level.height, source.height));
-        scanLevel(cascade, plane, level);
+    // One task per worker thread, each taking every n-th level into the same
+    // buffers: the largest levels are spread over the tasks.
+    const int tasks
+        = std::clamp(QThreadPool::globalInstance()->maxThreadCount(), 1, int(levels.size()));
+    std::vector<int> firstLevels(static_cast<size_t>(tasks));
+    std::iota(firstLevels.begin(), firstLevels.end(), 0);
+    QtConcurrent::blockingMap(firstLevels, [&](int first) {
+        Scratch scratch;
+        for (size_t i = size_t(first); i < levels.size(); i += size_t(tasks)) {
+            Level& level = levels[i];
+            const Plane& source = octaves[size_t(level.octave)];
+            const double factor = level.scale / double(1 << level.octave);
+            reduce(source, factor, std::min(level.width, source.width),
+                std::min(level.height, source.height), scratch.plane);
+            scanLevel(cascade, scratch, level);
+        }
     });
 
     QVector<QRect> windows;

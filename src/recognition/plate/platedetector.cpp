@@ -1,9 +1,8 @@
 #include "platedetector.h"
 
-#include "base/integralimage.h"
-
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <numeric>
 #include <optional>
@@ -13,6 +12,49 @@ namespace veldra {
 
 namespace {
 
+// Summed-area table of an 8-bit grey image with a zero first row and column.
+// 32-bit entries wrap on pictures above 16 megapixels, but the sum over any
+// neighbourhood is far below 2^32, so the differences stay exact; half the
+// memory of 64-bit sums and no colour copy of the picture.
+class GreySums
+{
+public:
+    explicit GreySums(const QImage& grey)
+        : m_stride(grey.width() + 1)
+        , m_sums(size_t(m_stride) * size_t(grey.height() + 1))
+    {
+        std::fill_n(m_sums.begin(), m_stride, 0u);
+        for (int y = 0; y < grey.height(); ++y) {
+            const uchar* line = grey.constScanLine(y);
+            const std::uint32_t* above = m_sums.data() + size_t(y) * size_t(m_stride);
+            std::uint32_t* sums = m_sums.data() + size_t(y + 1) * size_t(m_stride);
+            std::uint32_t running = 0;
+            sums[0] = 0;
+            for (int x = 0; x < grey.width(); ++x) {
+                running += line[x];
+                sums[x + 1] = above[x + 1] + running;
+            }
+        }
+    }
+
+    // Mean over the inclusive rectangle [x1..x2] x [y1..y2] inside the image,
+    // rounded down; 0 for a rectangle one pixel wide or high.
+    int mean(int x1, int y1, int x2, int y2) const
+    {
+        if ((x2 - x1) * (y2 - y1) < 1)
+            return 0;
+        const auto at
+            = [this](int x, int y) { return m_sums[size_t(y) * size_t(m_stride) + size_t(x)]; };
+        const std::uint32_t total
+            = at(x2 + 1, y2 + 1) - at(x1, y2 + 1) - at(x2 + 1, y1) + at(x1, y1);
+        return int(total / std::uint32_t((x2 - x1 + 1) * (y2 - y1 + 1)));
+    }
+
+private:
+    int m_stride;
+    std::vector<std::uint32_t> m_sums;
+};
+
 // Smallest character height looked for, in pixels: below it letters are
 // blobs without shape.
 constexpr int MinGlyphHeight = 6;
@@ -20,7 +62,7 @@ constexpr int MinGlyphHeight = 6;
 // Pixels darker than their surroundings by more than 1 / contrast of the
 // surroundings' mean (and at least ten grey levels): ink on a light field at
 // any brightness.
-std::vector<uchar> darkMask(const QImage& grey, const IntegralImage& integral, int contrast)
+std::vector<uchar> darkMask(const QImage& grey, const GreySums& integral, int contrast)
 {
     const int width = grey.width();
     const int height = grey.height();
@@ -399,7 +441,7 @@ QVector<PlateDetector::Glyph> PlateDetector::glyphs(const QImage& grey)
 {
     if (grey.isNull() || grey.width() < MinGlyphHeight || grey.height() < MinGlyphHeight)
         return {};
-    const IntegralImage integral(grey, true);
+    const GreySums integral(grey);
     return glyphsOf(darkMask(grey, integral, 8), grey.width(), grey.height(), MinGlyphHeight);
 }
 
@@ -458,10 +500,10 @@ QVector<QRect> PlateDetector::locate(const QImage& image)
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
     if (grey.isNull())
         return {};
-    const IntegralImage integral(grey, true);
+    const GreySums integral(grey);
 
     QVector<Candidate> candidates;
-    const auto search = [&](const QImage& picture, const IntegralImage& sums, int contrast) {
+    const auto search = [&](const QImage& picture, const GreySums& sums, int contrast) {
         const InkMap ink { picture, darkMask(picture, sums, contrast) };
         // Small print counts as a second line of a sign, not as characters.
         const QVector<Glyph> print = glyphsOf(ink.mask, picture.width(), picture.height(), 3);
@@ -479,7 +521,7 @@ QVector<QRect> PlateDetector::locate(const QImage& image)
     // Motion blur of more than a stroke's width merges a plate's characters
     // at any threshold; sharpened along the rows they stand apart again.
     const QImage sharp = sharpenedAlongRows(grey, 15);
-    search(sharp, IntegralImage(sharp, true), 8);
+    search(sharp, GreySums(sharp), 8);
 
     // Of overlapping candidates the one with more characters stays.
     std::stable_sort(candidates.begin(), candidates.end(),

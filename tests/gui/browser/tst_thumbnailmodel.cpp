@@ -96,6 +96,80 @@ private Q_SLOTS:
         QCOMPARE(model.rowCount(model.index(0, 0)), 1);
     }
 
+    // An update brings the content to the new listing by row insertions and
+    // removals only: rows that stay keep their persistent indexes.
+    void updateChangesOnlyWhatChanged_data()
+    {
+        using Content = QMap<QString, QVector<QString>>;
+        QTest::addColumn<Content>("after");
+        QTest::addColumn<int>("inserted");
+        QTest::addColumn<int>("removed");
+        QTest::newRow("same") << Content { { "/b", { "b1", "b2" } }, { "/d", { "d1" } } } << 0 << 0;
+        QTest::newRow("folder before, between and after") << Content { { "/a", { "a1" } },
+            { "/b", { "b1", "b2" } }, { "/c", { "c1" } }, { "/d", { "d1" } },
+            { "/e", { "e1", "e2" } } } << 3 + 4 << 0;
+        QTest::newRow("pictures at start, middle and end")
+            << Content { { "/b", { "b0", "b1", "bx", "b2", "b3" } }, { "/d", { "d1" } } } << 3 << 0;
+        QTest::newRow("a folder and a picture gone") << Content { { "/b", { "b2" } } } << 0 << 2;
+        QTest::newRow("an empty list drops the folder")
+            << Content { { "/b", { "b1", "b2" } }, { "/d", {} } } << 0 << 1;
+        QTest::newRow("reordered")
+            << Content { { "/b", { "b2", "b1" } }, { "/d", { "d1" } } } << 2 << 2;
+        QTest::newRow("nothing left") << Content {} << 0 << 2;
+    }
+    void updateChangesOnlyWhatChanged()
+    {
+        using Content = QMap<QString, QVector<QString>>;
+        QFETCH(Content, after);
+        QFETCH(int, inserted);
+        QFETCH(int, removed);
+        ThumbnailModel model;
+        model.setThumbnails({ { "/b", { "b1", "b2" } }, { "/d", { "d1" } } });
+        QAbstractItemModelTester tester(
+            &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QPersistentModelIndex b2 = model.index(1, 0, model.index(0, 0));
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy insertions(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+        model.updateThumbnails(after);
+        QCOMPARE(reset.size(), 0);
+
+        // The same shape as a fresh model of the new content.
+        ThumbnailModel fresh;
+        fresh.setThumbnails(after);
+        QCOMPARE(model.rowCount(), fresh.rowCount());
+        for (int row = 0; row < fresh.rowCount(); ++row) {
+            QCOMPARE(model.index(row, 0).data(), fresh.index(row, 0).data());
+            QCOMPARE(texts(&model, model.index(row, 0)), texts(&fresh, fresh.index(row, 0)));
+        }
+        int rows = 0;
+        for (const QVariantList& signal : std::as_const(insertions))
+            rows += signal.at(2).toInt() - signal.at(1).toInt() + 1;
+        QCOMPARE(rows, inserted);
+        rows = 0;
+        for (const QVariantList& signal : std::as_const(removals))
+            rows += signal.at(2).toInt() - signal.at(1).toInt() + 1;
+        QVERIFY2(rows >= removed, qPrintable(QString::number(rows)));
+        if (inserted == 0 && removed == 0)
+            QCOMPARE(insertions.size() + removals.size(), 0);
+        // A picture that stayed is still found through its old index.
+        if (after.value("/b").contains("b2") && QTest::currentDataTag() != QByteArray("reordered"))
+            QCOMPARE(b2.data().toString(), QString("b2"));
+    }
+
+    // Removal by name, across folders; an emptied folder goes too.
+    void removeThumbnailsByName()
+    {
+        ThumbnailModel model;
+        model.setThumbnails({ { "/b", { "b1", "b2" } }, { "/d", { "d1" } } });
+        QAbstractItemModelTester tester(
+            &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(model.removeThumbnails({ "d1", "b1", "nowhere" }), 2);
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(texts(&model, model.index(0, 0)), QStringList { "b2" });
+        QCOMPARE(model.removeThumbnails({}), 0);
+    }
+
     // The source picture is asked for at each request, so a moved picture is
     // found in its new place; folders have none.
     void sourcePathFollowsTheLookup()
@@ -156,8 +230,9 @@ private Q_SLOTS:
             QCOMPARE(index.data(Qt::DecorationRole).value<QPixmap>().cacheKey(), key);
     }
 
-    // A folder has a name only; a thumbnail its name, picture and size, and
-    // no tool tip; an unreadable picture is null but listed.
+    // A folder has a name and its whole path as tool tip (headers may show
+    // less); a thumbnail its name, picture and size, and no tool tip; an
+    // unreadable picture is null but listed.
     void roles()
     {
         ThumbnailModel model;
@@ -165,7 +240,7 @@ private Q_SLOTS:
         const QList<int> roles { Qt::DisplayRole, Qt::EditRole, Qt::DecorationRole,
             Qt::SizeHintRole, Qt::ToolTipRole };
         QCOMPARE(
-            hasData(model.index(0, 0), roles), QList<bool>({ true, true, false, false, false }));
+            hasData(model.index(0, 0), roles), QList<bool>({ true, true, false, false, true }));
         QCOMPARE(hasData(model.index(0, 0, model.index(0, 0)), roles),
             QList<bool>({ true, true, true, true, false }));
         QCOMPARE(hasData(QModelIndex(), roles), QList<bool>(5, false));

@@ -171,12 +171,12 @@ private Q_SLOTS:
 
     void gridSizeIsClamped()
     {
-        // From 150 to between 200 and 300; only a change is reported.
+        // From 150 to between 100 and 300; only a change is reported.
         Fixture f;
         QSignalSpy changed(&f.view, &ThumbnailView::gridChanged);
         for (int value : { 150, 1000, 10, 250, 250 })
             f.view.setGridSize(value);
-        QCOMPARE(changed, QList<QVariantList>({ { 300 }, { 200 }, { 250 } }));
+        QCOMPARE(changed, QList<QVariantList>({ { 300 }, { 100 }, { 250 } }));
         QCOMPARE(f.view.gridSize(), 250);
     }
 

@@ -4,11 +4,13 @@
 #include "browser/thumbnailwidget.h"
 #include "browser/zoomwidget.h"
 #include "gui/guitest.h"
+#include "shell/config.h"
 #include "shell/lumerax.h"
 #include "support/testindex.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QDropEvent>
 #include <QEnterEvent>
@@ -36,6 +38,18 @@ public:
 
 public Q_SLOTS:
     void open(const QUrl& url) { urls << url; }
+};
+
+// Swallows leave events, as a window system sometimes does.
+class LeaveEater : public QObject
+{
+    Q_OBJECT
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return event->type() == QEvent::Leave || QObject::eventFilter(watched, event);
+    }
 };
 
 namespace {
@@ -139,6 +153,8 @@ struct ZoomFixture
     {
         QPointer<ZoomWidget> zoom = new ZoomWidget(&view, thumbnail(row));
         zoom->show();
+        // The pointer is not simulated here: the overlay's watch on it waits.
+        zoom->findChild<QTimer*>("pointerCheckTimer")->stop();
         return zoom;
     }
 
@@ -146,6 +162,17 @@ struct ZoomFixture
     ThumbnailModel model;
     ThumbnailView view;
 };
+
+// The overlay the view opened last, if one is open.
+QPointer<ZoomWidget> openOverlay()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* candidate = qobject_cast<ZoomWidget*>(widget);
+        if (candidate && candidate->isVisible() && candidate->index().isValid())
+            return candidate;
+    }
+    return nullptr;
+}
 
 void enter(QWidget* widget)
 {
@@ -233,15 +260,48 @@ private Q_SLOTS:
         f.trigger("Compare Files");
         QCOMPARE(compare, QList<QVariantList>({ { QStringList { f.name(0, 1), f.name(0, 3) } } }));
 
-        // Removal takes the selected rows out of the model.
+        // Removal asks the receiver; the rows stay until it has decided.
         f.select({ 0 });
         const QStringList names { f.name(0, 0), f.name(0, 1), f.name(0, 3) };
         const QString kept = f.name(0, 2);
         f.openMenu();
         f.trigger("Remove Files from Index");
-        QCOMPARE(f.model.rowCount(f.folder(0)), 1);
-        QCOMPARE(f.name(0, 0), kept);
         QCOMPARE(removed, QList<QVariantList>({ { names } }));
+        QCOMPARE(f.model.rowCount(f.folder(0)), 4);
+        // The window's Delete key asks the same.
+        f.widget.removeSelected();
+        QCOMPARE(removed.size(), 2);
+        QCOMPARE(removed.last().first().toStringList(), names);
+    }
+
+    // What the index let go leaves the model row by row: the rest, the
+    // selection elsewhere and the scroll position stay; an emptied folder goes.
+    void removedThumbnailsLeaveWithoutAReset()
+    {
+        Fixture f(12, 8);
+        QSignalSpy reset(&f.model, &QAbstractItemModel::modelReset);
+        f.view()->verticalScrollBar()->setValue(2500);
+        QCoreApplication::processEvents();
+        const int before = f.view()->verticalScrollBar()->value();
+        const QModelIndex anchor = f.view()->indexAt(QPoint(100, 150));
+        const QString anchorName = anchor.data().toString();
+        QVERIFY(anchor.isValid());
+
+        // All of folder 0 and one of folder 1: both lie above the place shown.
+        QStringList gone;
+        for (int row = 0; row < 8; ++row)
+            gone << f.name(0, row);
+        gone << f.name(1, 3) << "/not/in/the/model.png";
+        QCOMPARE(f.model.removeThumbnails(gone), 9);
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(f.model.rowCount(), 11);
+        QCOMPARE(f.model.rowCount(f.folder(0)), 7);
+        f.view()->doItemsLayout();
+        QCoreApplication::processEvents();
+        // The same picture is where it was, though the content above shrank.
+        QCOMPARE(f.view()->indexAt(QPoint(100, 150)).data().toString(), anchorName);
+        QVERIFY(f.view()->verticalScrollBar()->value() < before);
+        QCOMPARE(f.model.removeThumbnails({}), 0);
     }
 
     void dropsAreForwardedAsMoveFiles()
@@ -381,29 +441,86 @@ private Q_SLOTS:
     void keyboardMovesWithinTheFolder_data()
     {
         QTest::addColumn<int>("key");
-        QTest::addColumn<int>("from");
-        QTest::addColumn<int>("to");
-        QTest::newRow("right") << int(Qt::Key_Right) << 2 << 3;
-        QTest::newRow("left at the start stays") << int(Qt::Key_Left) << 0 << 0;
-        // Grid 200 in the widget: four columns.
-        QTest::newRow("down a line") << int(Qt::Key_Down) << 1 << 5;
-        QTest::newRow("down past the end stays") << int(Qt::Key_Down) << 6 << 6;
-        QTest::newRow("up a line") << int(Qt::Key_Up) << 7 << 3;
+        // From and to as (folder, row); grid 200 in the widget: four columns,
+        // nine pictures a folder (lines 0-3, 4-7, 8).
+        QTest::addColumn<QPoint>("fromPlace");
+        QTest::addColumn<QPoint>("toPlace");
+        QTest::newRow("right") << int(Qt::Key_Right) << QPoint(1, 2) << QPoint(1, 3);
+        QTest::newRow("left at the start goes back a folder")
+            << int(Qt::Key_Left) << QPoint(1, 0) << QPoint(0, 8);
+        QTest::newRow("left at the very start stays")
+            << int(Qt::Key_Left) << QPoint(0, 0) << QPoint(0, 0);
+        QTest::newRow("right at the very end stays")
+            << int(Qt::Key_Right) << QPoint(1, 8) << QPoint(1, 8);
+        QTest::newRow("down a line") << int(Qt::Key_Down) << QPoint(1, 1) << QPoint(1, 5);
+        QTest::newRow("down into a short last line")
+            << int(Qt::Key_Down) << QPoint(1, 6) << QPoint(1, 8);
+        QTest::newRow("down from the last line to the next folder")
+            << int(Qt::Key_Down) << QPoint(0, 8) << QPoint(1, 0);
+        QTest::newRow("up a line") << int(Qt::Key_Up) << QPoint(1, 7) << QPoint(1, 3);
+        QTest::newRow("up from the first line to the folder before")
+            << int(Qt::Key_Up) << QPoint(1, 2) << QPoint(0, 8);
+        QTest::newRow("end") << int(Qt::Key_End) << QPoint(0, 2) << QPoint(1, 8);
+        QTest::newRow("home") << int(Qt::Key_Home) << QPoint(1, 2) << QPoint(0, 0);
     }
     void keyboardMovesWithinTheFolder()
     {
         QFETCH(int, key);
-        QFETCH(int, from);
-        QFETCH(int, to);
+        QFETCH(QPoint, fromPlace);
+        QFETCH(QPoint, toPlace);
         Fixture f(2, 9);
         QCOMPARE(f.view()->columns(), 4);
-        f.click(f.thumbnail(1, from));
+        f.click(f.thumbnail(fromPlace.x(), fromPlace.y()));
         QTest::keyClick(f.view(), Qt::Key(key));
-        QCOMPARE(f.view()->currentIndex(), f.thumbnail(1, to));
+        const QModelIndex to = f.thumbnail(toPlace.x(), toPlace.y());
+        QCOMPARE(f.view()->currentIndex(), to);
+        // The selection follows into the new folder, never spanning two.
+        QCOMPARE(f.selected(), QModelIndexList { to });
+    }
+
+    // The first key press lands on a picture, not on a folder; Ctrl+A takes
+    // the current folder; Enter opens the current picture.
+    void keysSelectAllAndOpen()
+    {
+        Fixture f(3, 5);
+        f.model.setSourceLookup([](const QString& thumbnail) { return thumbnail + ".jpg"; });
+        f.view()->setFocus();
+        QTest::keyClick(f.view(), Qt::Key_Right);
+        QVERIFY(f.view()->currentIndex().parent().isValid());
+        QTest::keyClick(f.view(), Qt::Key_Down);
+        QTest::keyClick(f.view(), Qt::Key_Down);
+        const QModelIndex current = f.view()->currentIndex();
+        QCOMPARE(current.parent(), f.folder(1));
+        QTest::keySequence(f.view(), QKeySequence::SelectAll);
+        QCOMPARE(f.selected().size(), 5);
+        for (const QModelIndex& index : f.selected())
+            QCOMPARE(index.parent(), f.folder(1));
+
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        QTest::keyClick(f.view(), Qt::Key_Return);
+        QDesktopServices::unsetUrlHandler("file");
+        QCOMPARE(
+            catcher.urls, QList<QUrl> { QUrl::fromLocalFile(current.data().toString() + ".jpg") });
+    }
+
+    // The keyboard's place is drawn: an orange frame while the grid has focus.
+    void currentPictureIsFramed()
+    {
+        Fixture f(1, 4);
+        f.view()->setFocus();
+        QTest::keyClick(f.view(), Qt::Key_Right);
+        QTest::keyClick(f.view(), Qt::Key_Right);
+        const QRect rect = f.view()->visualRect(f.view()->currentIndex());
+        const QImage image = rendered(f.viewport(), Qt::black);
+        QCOMPARE(image.pixelColor(rect.left() - 2, rect.center().y()), QColor(255, 125, 0));
+        const QRect other = f.view()->visualRect(f.thumbnail(0, 3));
+        QVERIFY(image.pixelColor(other.left() - 2, other.center().y()) != QColor(255, 125, 0));
     }
 
     void settingsComeBackAfterARestart()
     {
+        const QString home = Config::instance()->dataPath();
         {
             Fixture f(30, 12);
             f.widget.setGridSize(240);
@@ -414,22 +531,129 @@ private Q_SLOTS:
         }
         QCOMPARE(QSettings().value("ThumbnailWidgetGrid").toInt(), 240);
 
-        Fixture f(30, 12);
-        f.widget.restoreSettings();
-        QCOMPARE(f.view()->gridSize(), 240);
-        // The offset waits 10 ms for the layout of the new content.
-        QCOMPARE(f.view()->verticalScrollBar()->value(), 0);
-        QTRY_COMPARE(f.view()->verticalScrollBar()->value(), 3333);
+        {
+            Fixture f(30, 12);
+            f.widget.restoreSettings();
+            QCOMPARE(f.view()->gridSize(), 240);
+            // The offset waits 10 ms for the layout of the new content.
+            QCOMPARE(f.view()->verticalScrollBar()->value(), 0);
+            QTRY_COMPARE(f.view()->verticalScrollBar()->value(), 3333);
+        }
+
+        // The place belongs to the index: another data directory starts at
+        // the top, with the same grid size.
+        QTemporaryDir other;
+        Config::instance()->setDataPath(other.path());
+        {
+            Fixture f(30, 12);
+            f.widget.restoreSettings();
+            QCOMPARE(f.view()->gridSize(), 240);
+            QVERIFY(timerFired(&f.widget, "restoreOffsetTimer"));
+            QCOMPARE(f.view()->verticalScrollBar()->value(), 0);
+        }
+        Config::instance()->setDataPath(home);
+    }
+
+    // A new grid starts in the middle of its range, so the slider goes both ways.
+    void gridStartsBetweenItsLimits()
+    {
+        ThumbnailWidget widget;
+        ThumbnailView* view = widget.view();
+        QVERIFY(view->minimumGridSize() < view->gridSize());
+        QVERIFY(view->gridSize() < view->maximumGridSize());
+        view->setGridSize(view->minimumGridSize() - 50);
+        QCOMPARE(view->gridSize(), view->minimumGridSize());
     }
 
     void overlayCoversTheThumbnailZoomed()
     {
         ZoomFixture f;
-        QPointer<ZoomWidget> zoom = f.open(0);
-        const QRect item = f.view.visualRect(f.thumbnail(0));
+        QPointer<ZoomWidget> zoom = f.open(1);
+        const QRect item = f.view.visualRect(f.thumbnail(1));
         const QRect global(f.view.viewport()->mapToGlobal(item.topLeft()), item.size());
         QCOMPARE(zoom->size(), item.size() * 1.5);
         QCOMPARE(zoom->geometry().center(), global.center());
+        zoom->close();
+    }
+
+    // At the edges of the grid the overlay moves inward: never over the
+    // folder tree, the status bar or off the window.
+    void overlayStaysInsideTheGrid_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("scroll");
+        QTest::newRow("top left corner") << 0 << 0;
+        QTest::newRow("right edge") << 4 << 0;
+        QTest::newRow("half scrolled out at the top") << 5 << 200;
+        QTest::newRow("cut by the bottom edge") << 15 << 0;
+    }
+    void overlayStaysInsideTheGrid()
+    {
+        QFETCH(int, row);
+        QFETCH(int, scroll);
+        Pictures pictures;
+        ZoomFixture f({ { "/a", QStringList(40, pictures.add("square", 100, 100)) } });
+        f.view.verticalScrollBar()->setValue(scroll);
+        QVERIFY(f.view.visualRect(f.thumbnail(row)).intersects(f.view.viewport()->rect()));
+        QPointer<ZoomWidget> zoom = f.open(row);
+        const QRect area(f.view.viewport()->mapToGlobal(QPoint(0, 0)), f.view.viewport()->size());
+        QVERIFY2(area.contains(zoom->geometry()),
+            qPrintable(QString("%1,%2 %3x%4")
+                           .arg(zoom->x())
+                           .arg(zoom->y())
+                           .arg(zoom->width())
+                           .arg(zoom->height())));
+        QCOMPARE(zoom->size(), QSize(225, 225));
+        zoom->close();
+    }
+
+    // The wheel over an open overlay scrolls the grid, and the overlay goes.
+    void wheelOverTheOverlayScrollsTheGrid()
+    {
+        Pictures pictures;
+        ZoomFixture f({ { "/a", QStringList(60, pictures.add("square", 100, 100)) } });
+        f.view.setZoomEnabled(true);
+        QTest::mouseMove(f.view.viewport(), f.view.visualRect(f.thumbnail(7)).center());
+        QPointer<ZoomWidget> zoom = openOverlay();
+        QVERIFY(zoom);
+        enter(zoom);
+        QCOMPARE(f.view.verticalScrollBar()->value(), 0);
+        turnWheel(zoom, -120);
+        QTRY_VERIFY(f.view.verticalScrollBar()->value() > 0);
+        QTRY_VERIFY(!zoom || !zoom->isVisible());
+    }
+
+    // A lost leave event does not leave a thumbnail enlarged: the pointer
+    // outside the overlay shrinks and closes it.
+    void overlayClosesWhenThePointerIsElsewhere()
+    {
+        ZoomFixture f;
+        QPointer<ZoomWidget> zoom = f.open(1);
+        auto* check = zoom->findChild<QTimer*>("pointerCheckTimer");
+        QSignalSpy ticks(check, &QTimer::timeout);
+        QCursor::setPos(zoom->geometry().center());
+        enter(zoom);
+        check->start();
+        QVERIFY(ticks.wait());
+        QVERIFY(zoom && zoom->isVisible());
+        // Away, and the leave event is lost.
+        LeaveEater eater;
+        zoom->installEventFilter(&eater);
+        QCursor::setPos(zoom->geometry().bottomRight() + QPoint(40, 40));
+        QTRY_VERIFY(!zoom);
+    }
+
+    // The buttons explain themselves although the overlay is never active.
+    void overlayButtonsHaveTips()
+    {
+        ZoomFixture f;
+        QPointer<ZoomWidget> zoom = f.open(0);
+        QVERIFY(zoom->testAttribute(Qt::WA_AlwaysShowToolTips));
+        for (const char* name : { "m_similarButton", "m_faceButton" }) {
+            auto* button = zoom->findChild<QToolButton*>(name);
+            QVERIFY(!button->toolTip().isEmpty());
+            QVERIFY(!button->accessibleName().isEmpty());
+        }
         zoom->close();
     }
 
@@ -531,7 +755,7 @@ private Q_SLOTS:
         Pictures pictures;
         ZoomFixture f({ { "/a", QStringList(40, pictures.add("square", 100, 100)) } });
         f.view.setZoomEnabled(true);
-        const QPoint centre = f.view.visualRect(f.thumbnail(12)).center();
+        const QPoint centre = f.view.visualRect(f.thumbnail(7)).center();
         QTest::mouseMove(f.view.viewport(), centre);
         ZoomWidget* zoom = nullptr;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -540,8 +764,9 @@ private Q_SLOTS:
                 zoom = candidate;
         }
         QVERIFY(zoom);
-        QCOMPARE(zoom->index(), f.thumbnail(12));
+        QCOMPARE(zoom->index(), f.thumbnail(7));
         QPointer<ZoomWidget> guard = zoom;
+        QCursor::setPos(zoom->geometry().center());
         enter(zoom);
         const QPoint before = zoom->geometry().center();
         f.view.verticalScrollBar()->setValue(60);

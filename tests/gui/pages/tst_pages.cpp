@@ -1,3 +1,4 @@
+#include "browser/thumbnaildelegate.h"
 #include "browser/thumbnailmodel.h"
 #include "browser/thumbnailview.h"
 #include "browser/thumbnailwidget.h"
@@ -11,6 +12,7 @@
 #include "moodsearchpage.h"
 #include "pages/businesscardpage.h"
 #include "pages/facesearchpage.h"
+#include "pages/firststartpanel.h"
 #include "pages/licenseplatepage.h"
 #include "pages/recognitionpageframe.h"
 #include "pagewiring.h"
@@ -81,9 +83,12 @@ QImage labelImage(QLabel* label)
     return label->pixmap().toImage();
 }
 
-QImage fitted(const QImage& image)
+// The photo as a label of the page shows it: fitted into the label's room,
+// never enlarged.
+QImage fitted(const QImage& image, const QLabel* label)
 {
-    return image.scaled(300, 300, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+    const QSize room = label->contentsRect().size().boundedTo(image.size());
+    return image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)
         .convertToFormat(QImage::Format_RGB32);
 }
 
@@ -169,7 +174,26 @@ private Q_SLOTS:
         const QRect first = page.faces().first();
         QCOMPARE(
             strip.pixel(first.width() / 2, first.height() / 2), page.photo().pixel(first.center()));
-        QCOMPARE(labelImage(page.sourceLabel()), fitted(page.photo()));
+        QCOMPARE(labelImage(page.sourceLabel()), fitted(page.photo(), page.sourceLabel()));
+    }
+
+    // The photo takes the room the page has, shrinks with it, and never
+    // holds the window at a size.
+    void photoFillsTheRoomItGets()
+    {
+        const QString large = m_dir.path() + "/large.png";
+        QVERIFY(facePhoto(QSize(1600, 1200), {}).save(large));
+        FaceSearchPage page;
+        page.resize(1100, 900);
+        QVERIFY(exposed(&page));
+        page.recognize(large);
+        const QSize big = page.sourceLabel()->pixmap().size();
+        QVERIFY2(big.width() > 500 || big.height() > 400, qPrintable(QString::number(big.width())));
+        page.resize(560, 420);
+        QTRY_VERIFY(page.sourceLabel()->pixmap().height() < big.height());
+        QVERIFY(page.sourceLabel()->pixmap().height() <= page.sourceLabel()->height());
+        QVERIFY(page.minimumSizeHint().height() < 420);
+        QCOMPARE(labelImage(page.sourceLabel()), fitted(page.photo(), page.sourceLabel()));
     }
 
     void faceEmptyResults_data()
@@ -227,10 +251,10 @@ private Q_SLOTS:
             ? pixelateRegions(page.photo(), page.faces(), 10)
             : shown == "censored" ? censorRegions(page.photo(), page.faces())
                                   : page.photo();
-        QCOMPARE(labelImage(page.sourceLabel()), fitted(expected));
+        QCOMPARE(labelImage(page.sourceLabel()), fitted(expected, page.sourceLabel()));
         page.recognize(m_twoFaces);
         QVERIFY(!page.pixelButton()->isChecked() && !page.censorButton()->isChecked());
-        QCOMPARE(labelImage(page.sourceLabel()), fitted(page.photo()));
+        QCOMPARE(labelImage(page.sourceLabel()), fitted(page.photo(), page.sourceLabel()));
     }
 
     void plateLargePhotosAreReduced_data()
@@ -277,11 +301,11 @@ private Q_SLOTS:
         QTest::mouseClick(page.pixelButton(), Qt::LeftButton);
         QVERIFY(page.pixelButton()->isChecked());
         const QImage pixelated = pixelateRegions(page.photo(), page.plates(), 10);
-        QCOMPARE(labelImage(page.sourceLabel()), fitted(pixelated));
+        QCOMPARE(labelImage(page.sourceLabel()), fitted(pixelated, page.sourceLabel()));
         // The next photo starts unchecked and plain.
         page.recognizeFile(file);
         QVERIFY(!page.pixelButton()->isChecked());
-        QCOMPARE(labelImage(page.sourceLabel()), fitted(page.photo()));
+        QCOMPARE(labelImage(page.sourceLabel()), fitted(page.photo(), page.sourceLabel()));
 
         // A photo too narrow for a plate.
         QVERIFY(carPhoto(QSize(100, 200), QRect(5, 30, 80, 18), 7).save(file));
@@ -356,7 +380,7 @@ private Q_SLOTS:
         QCOMPARE(searched.count(), 1);
         QCOMPARE(faces.detector(), Detector::Default);
         QCOMPARE(faces.faces(), defaultFaces);
-        QCOMPARE(labelImage(faces.sourceLabel()), fitted(faces.shownImage()));
+        QCOMPARE(labelImage(faces.sourceLabel()), fitted(faces.shownImage(), faces.sourceLabel()));
         QCOMPARE(plates.detector(), Detector::Default);
         QVERIFY(plates.plates().isEmpty());
         QCOMPARE(plates.resultLabel()->text(), QStringLiteral("Empty :("));
@@ -546,18 +570,31 @@ private Q_SLOTS:
     {
         QTest::addColumn<Folders>("folders");
         QTest::addColumn<QString>("expected");
+        // The tree starts at the folders' common root, never at "/" with
+        // a chain of parents above the photos.
         QTest::newRow("two siblings")
             << Folders { { "C:/a/b", pictures(3) }, { "C:/a/c", pictures(2) } }
-            << QString("C: ( 5 ) { a ( 5 ) { b ( 3 ), c ( 2 ) } }");
-        QTest::newRow("absolute unix paths")
+            << QString("a ( 5 ) { b ( 3 ), c ( 2 ) }");
+        QTest::newRow("one folder deep down")
+            << Folders { { "/home/anna/Pictures/2024/Summer", pictures(4) } }
+            << QString("Summer ( 4 )");
+        QTest::newRow("deep siblings")
+            << Folders { { "/home/anna/Pictures/2024/Summer", pictures(4) },
+                   { "/home/anna/Pictures/2023", pictures(1) } }
+            << QString("Pictures ( 5 ) { 2023 ( 1 ), 2024 ( 4 ) { Summer ( 4 ) } }");
+        QTest::newRow("a shared prefix is no folder") << Folders { { "/a/bc", pictures(1) },
+            { "/a/bd", pictures(2) } } << QString("a ( 3 ) { bc ( 1 ), bd ( 2 ) }");
+        QTest::newRow("nothing in common but the file system's root")
             << Folders { { "/home/anna/Photos", pictures(4) },
                    { "/usr/share/backgrounds", pictures(1) } }
-            << QString("home ( 4 ) { anna ( 4 ) { Photos ( 4 ) } }, usr ( 1 ) { share ( 1 ) { "
-                       "backgrounds ( 1 ) } }");
+            << QString("/ ( 5 ) { home ( 4 ) { anna ( 4 ) { Photos ( 4 ) } }, usr ( 1 ) { share "
+                       "( 1 ) { backgrounds ( 1 ) } } }");
+        QTest::newRow("two drives") << Folders { { "C:/a", pictures(1) }, { "D:/b", pictures(2) } }
+                                    << QString("C: ( 1 ) { a ( 1 ) }, D: ( 2 ) { b ( 2 ) }");
         QTest::newRow("pictures in a folder and below it") << Folders { { "/p", pictures(2) },
             { "/p/q", pictures(3) } } << QString("p ( 5 ) { q ( 3 ) }");
-        QTest::newRow("empty and doubled slashes") << Folders { { "", pictures(1) },
-            { "//x//y/", pictures(2) } } << QString("x ( 2 ) { y ( 2 ) }");
+        QTest::newRow("empty and doubled slashes")
+            << Folders { { "", pictures(1) }, { "//x//y/", pictures(2) } } << QString("y ( 2 )");
         QTest::newRow("nothing") << Folders() << QString();
     }
 
@@ -572,6 +609,40 @@ private Q_SLOTS:
         model.setFolders({ { "C:/a/b", pictures(3) }, { "/p/q", pictures(9) } });
         model.setFolders(folders);
         QCOMPARE(tree(model), expected);
+    }
+
+    // The root knows its whole path, the items below theirs, so the index
+    // page finds them; section headers show paths relative to the root.
+    void rootAndHeaderTitles()
+    {
+        FolderModel model;
+        model.setFolders({ { "/home/anna/Pictures/2024", pictures(2) },
+            { "/home/anna/Pictures/2024/Summer", pictures(1) },
+            { "/home/anna/Pictures/2023", pictures(1) } });
+        QCOMPARE(model.rootPath(), QString("/home/anna/Pictures"));
+        QCOMPARE(model.rowCount(), 1);
+        const QModelIndex root = model.index(0, 0);
+        QCOMPARE(root.data(FolderModel::PathRole).toString(), QString("/home/anna/Pictures"));
+        QCOMPARE(root.data(Qt::ToolTipRole).toString(), QString("/home/anna/Pictures"));
+        QCOMPARE(model.findFolder("/home/anna/Pictures/2024/Summer")->text(), QString("Summer"));
+        QVERIFY(!model.findFolder("/home/anna"));
+
+        const QString rootPath = model.rootPath();
+        QCOMPARE(ThumbnailDelegate::folderTitle("/home/anna/Pictures/2024/Summer", rootPath),
+            QString("2024/Summer"));
+        QCOMPARE(ThumbnailDelegate::folderTitle(rootPath, rootPath), QString("Pictures"));
+        // Outside the root, or without one, the whole path.
+        QCOMPARE(ThumbnailDelegate::folderTitle("/home/anna/Pictures2", rootPath),
+            QString("/home/anna/Pictures2"));
+        QCOMPARE(ThumbnailDelegate::folderTitle("/x/y", QString()), QString("/x/y"));
+        QCOMPARE(ThumbnailDelegate::folderTitle("/x/y", "/"), QString("/x/y"));
+
+        QCOMPARE(FolderModel::commonRoot({}), QString());
+        QCOMPARE(FolderModel::commonRoot({ "/a/b", "/a/b" }), QString("/a/b"));
+        QCOMPARE(FolderModel::commonRoot({ "/a/b/", "/a/b/c" }), QString("/a/b"));
+        QCOMPARE(FolderModel::commonRoot({ "/a", "/b" }), QString("/"));
+        QCOMPARE(FolderModel::commonRoot({ "C:/a", "D:/a" }), QString());
+        QCOMPARE(FolderModel::commonRoot({ "/usr/share", "C:/a" }), QString());
     }
 
     void modelPaths()
@@ -667,7 +738,8 @@ private Q_SLOTS:
         QTreeView* view = tabs.folderView();
         const QModelIndex c = tabs.folderModel()->findFolder("C:/a/c")->index();
         QVERIFY(view->isExpanded(c.parent()));
-        QVERIFY(view->isExpanded(c.parent().parent()));
+        // The tree starts at the folders' common root.
+        QVERIFY(!c.parent().parent().isValid());
 
         QSignalSpy clicked(&tabs, &TabWidget::folderClicked);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(c).center());
@@ -763,6 +835,22 @@ private Q_SLOTS:
 
         page.setThumbnails({ { folder("z"), { a[0] } } });
         QCOMPARE(texts(page.model(), {}, true), (QStringList { folder("z"), a[0] }));
+    }
+
+    // An index that cannot be read is said so on the page, not shown empty.
+    void indexPageSaysWhenTheIndexCannotBeRead()
+    {
+        QVERIFY(writeFile(m_index->dataPath() + "/damaged.db", QByteArray(8192, 'x')));
+        Lumerax::instance()->setSetting(DatabaseSetting, "damaged");
+        IndexPage page;
+        QVERIFY2(page.errorText().contains("file is not a database"), qPrintable(page.errorText()));
+        QVERIFY(!page.thumbnailWidget()->isVisibleTo(&page));
+        QVERIFY(!page.firstStartPanel()->isVisibleTo(&page));
+
+        page.setThumbnails({ { folder("z"), { m_index->dataPath() + "/z.png" } } });
+        QVERIFY(page.errorText().isEmpty());
+        QVERIFY(page.thumbnailWidget()->isVisibleTo(&page));
+        QVERIFY(!page.findChild<QLabel*>("m_indexError")->isVisibleTo(&page));
     }
 
     void folderClickScrollsIndex()
@@ -930,18 +1018,19 @@ private Q_SLOTS:
         DesignSlider* slider = balance->slider();
         const int y = slider->pictureRect().center().y();
         QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(positionOf(slider, 30), y));
+        // Toward "Structure" (left): structure weighs 70 %, temperature 30 %.
         QCOMPARE(balance->value(), 30);
-        QCOMPARE(balance->text(DesignSliderExtra::LeftText), QString("30 %"));
-        QCOMPARE(balance->text(DesignSliderExtra::RightText), QString("70 %"));
+        QCOMPARE(balance->text(DesignSliderExtra::LeftText), QString("70 %"));
+        QCOMPARE(balance->text(DesignSliderExtra::RightText), QString("30 %"));
         QCOMPARE(start.size(), 1);
-        QCOMPARE(start[0], (QVariantList { 0, 50, 30 }));
+        QCOMPARE(start[0], (QVariantList { 0, 50, 70 }));
 
         // The colour slider's left end is -100.
         DesignSlider* temperature = color->slider();
         QTest::mouseClick(temperature, Qt::LeftButton, {},
             QPoint(temperature->pictureRect().left(), temperature->pictureRect().center().y()));
         QCOMPARE(color->value(), -100);
-        QCOMPARE(start.last(), (QVariantList { -100, 50, 30 }));
+        QCOMPARE(start.last(), (QVariantList { -100, 50, 70 }));
 
         page.finished({});
         QCOMPARE(texts(page.model(), {}, true), QStringList());

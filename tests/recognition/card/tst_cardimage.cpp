@@ -84,6 +84,14 @@ private Q_SLOTS:
                 QTest::newRow("3" + suffix) << 3 << keepJfif << little << 64 << QPoint(55, 23);
                 QTest::newRow("6" + suffix) << 6 << keepJfif << little << 32 << QPoint(23, 8);
                 QTest::newRow("8" + suffix) << 8 << keepJfif << little << 32 << QPoint(8, 55);
+                QTest::newRow("2 mirrored" + suffix)
+                    << 2 << keepJfif << little << 64 << QPoint(55, 8);
+                QTest::newRow("4 flipped" + suffix)
+                    << 4 << keepJfif << little << 64 << QPoint(8, 23);
+                QTest::newRow("5 transposed" + suffix)
+                    << 5 << keepJfif << little << 32 << QPoint(8, 8);
+                QTest::newRow("7 transversed" + suffix)
+                    << 7 << keepJfif << little << 32 << QPoint(23, 55);
                 QTest::newRow("9 is 1" + suffix) << 9 << keepJfif << little << 64 << QPoint(8, 8);
             }
     }
