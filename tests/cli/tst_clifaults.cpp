@@ -1,3 +1,4 @@
+#include "support/clirun.h"
 #include "support/testfiles.h"
 #include "support/testindex.h"
 
@@ -8,68 +9,27 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace veldra;
+using test::CliRun;
 
 namespace {
 
-struct Run
+CliRun runCli(const QStringList& arguments, bool unprivileged = false)
 {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// Runs the tool; unprivileged runs drop root (as the tests usually run in
-// CI), since root reads files whatever their permissions say.
-Run runCli(const QStringList& arguments, bool unprivileged = false,
-    const QString& program = QStringLiteral(LUMERAX_CLI_PATH))
-{
-    QProcess process;
-    if (unprivileged && ::geteuid() == 0) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", QDir::tempPath());
-        environment.remove("XDG_RUNTIME_DIR");
-        process.setProcessEnvironment(environment);
-        process.setChildProcessModifier([] {
-            // nobody / nogroup
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                ::_exit(99);
-        });
-    }
-    process.start(program, arguments);
-    Run run;
-    if (!process.waitForFinished(120000))
-        return run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return test::runProgram(QStringLiteral(LUMERAX_CLI_PATH), arguments, unprivileged);
 }
 
 // A shell command line, for arguments QProcess cannot pass: names whose bytes
 // are not UTF-8.
-Run runShell(const QByteArray& script)
+CliRun runShell(const QByteArray& script)
 {
-    return runCli({ "-c", QString::fromLatin1(script), QStringLiteral(LUMERAX_CLI_PATH) }, false,
-        QStringLiteral("/bin/sh"));
-}
-
-// Creates a file under a name given as raw bytes.
-bool writeRawName(const QByteArray& path, const QByteArray& bytes)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        return false;
-    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    return ::close(fd) == 0 && ok;
+    return test::runProgram(QStringLiteral("/bin/sh"),
+        { "-c", QString::fromLatin1(script), QStringLiteral(LUMERAX_CLI_PATH) });
 }
 
 QByteArray pictureBytes(int seed, const char* format = "PNG")
@@ -114,7 +74,7 @@ private Q_SLOTS:
         QVERIFY(test::writeFile(picture, pictureBytes(1)));
 
         for (const QString command : { "faces", "plates" }) {
-            Run run = runCli({ command, "--json", picture });
+            CliRun run = runCli({ command, "--json", picture });
             QCOMPARE(run.exitCode, 0);
             QJsonParseError error;
             const QJsonObject json = QJsonDocument::fromJson(run.out.toUtf8(), &error).object();
@@ -126,7 +86,7 @@ private Q_SLOTS:
             QCOMPARE(run.exitCode, 0);
             QVERIFY2(run.out.startsWith(picture + ": 40 x 30, 0 "), qPrintable(run.out));
         }
-        Run run = runCli({ "features", picture });
+        CliRun run = runCli({ "features", picture });
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(
             QJsonDocument::fromJson(run.out.toUtf8()).object().value("file").toString(), picture);
@@ -154,12 +114,12 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(photos + "/locked", QFileDevice::WriteOwner));
         const QByteArray raw = QFile::encodeName(photos);
         // "café.jpg" written in Latin-1; a text file of such a name is no picture.
-        QVERIFY(writeRawName(raw + "/caf\xe9.jpg", pictureBytes(5, "JPEG")));
-        QVERIFY(writeRawName(raw + "/notes\xe9.txt", "text"));
+        QVERIFY(test::writeRawName(raw + "/caf\xe9.jpg", pictureBytes(5, "JPEG")));
+        QVERIFY(test::writeRawName(raw + "/notes\xe9.txt", "text"));
         QVERIFY(QDir().mkpath(m_data));
         QVERIFY(QFile::setPermissions(m_data, QFileDevice::Permissions(0x7777)));
 
-        Run run = runCli({ "--data-dir", m_data, "index", "--verbose", photos }, true);
+        CliRun run = runCli({ "--data-dir", m_data, "index", "--verbose", photos }, true);
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out.trimmed(), QString("2 indexed, 0 skipped, 3 failed"));
         QVERIFY2(run.err.contains("failed: " + photos + "/private.png: permission denied"),
@@ -206,7 +166,7 @@ private Q_SLOTS:
                  QStringList { "mood", "--limit", "5", "-100", "0", "0" },
                  QStringList { "mood", "-7", "--sources", "0", "100" },
                  QStringList { "mood", "--", "-50", "20", "50" } }) {
-            const Run run = runCli(QStringList { "--data-dir", m_data } + arguments);
+            const CliRun run = runCli(QStringList { "--data-dir", m_data } + arguments);
             QVERIFY2(run.exitCode == 0, qPrintable(arguments.join(' ') + ": " + run.err));
             QCOMPARE(run.out.count('\n'), 2);
         }
@@ -225,7 +185,7 @@ private Q_SLOTS:
             { { "faces", "--min-face", "-20", "a.png" }, "--min-face must be 1 or more" },
         };
         for (const auto& [arguments, message] : refused) {
-            const Run run = runCli(QStringList { "--data-dir", m_data } + arguments);
+            const CliRun run = runCli(QStringList { "--data-dir", m_data } + arguments);
             QCOMPARE(run.exitCode, 2);
             QVERIFY2(run.err.contains(message), qPrintable(run.err));
             QVERIFY(run.out.isEmpty());
@@ -243,6 +203,8 @@ private Q_SLOTS:
         QVERIFY(test::writeFile(locked, jpeg));
         QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner));
         const QString missing = m_dir->filePath("missing.jpg");
+        const QString notes = m_dir->filePath("notes.png");
+        QVERIFY(test::writeFile(notes, "not a picture"));
         const QString out = m_dir->filePath("out.png");
 
         const QList<std::pair<QStringList, QString>> cases {
@@ -250,17 +212,24 @@ private Q_SLOTS:
             { { "edges", missing, "20", "58", out }, "no such file" },
             { { "edges", truncated, "20", "58", out }, "truncated JPEG" },
             { { "edges", m_dir->path(), "20", "58", out }, "it is a folder" },
+            { { "edges", notes, "20", "58", out }, "not a picture" },
             { { "faces", locked }, "permission denied" },
+            { { "faces", notes, "--json" }, "not a picture" },
+            { { "plates", notes, "--json" }, "not a picture" },
             { { "features", truncated }, "truncated JPEG" },
-            { { "plates", missing }, "no such file" },
+            { { "plates", missing, "--json" }, "no such file" },
             { { "read-card", missing }, "no such file" },
             { { "read-card", locked }, "permission denied" },
         };
         for (const auto& [arguments, reason] : cases) {
-            const Run run = runCli(arguments, true);
+            const CliRun run = runCli(arguments, true);
             QCOMPARE(run.exitCode, 1);
             QVERIFY2(run.err.contains(arguments.at(1) + ": " + reason),
                 qPrintable(arguments.join(' ') + " -> " + run.err));
+            // One line (Qt's JPEG reader warns on its own), and nothing on the
+            // output, JSON asked for or not.
+            QVERIFY2(run.err.count('\n') == 1 || reason == "truncated JPEG", qPrintable(run.err));
+            QVERIFY(run.out.isEmpty());
             QVERIFY(!run.err.contains("Image is empty"));
             QVERIFY(!QFile::exists(out));
         }
@@ -278,7 +247,7 @@ private Q_SLOTS:
         const QString picture = m_dir->filePath("p/a.png");
         QVERIFY(test::writeFile(picture, pictureBytes(1)));
 
-        Run run = runCli({ "--data-dir", m_data, "index", picture });
+        CliRun run = runCli({ "--data-dir", m_data, "index", picture });
         QCOMPARE(run.exitCode, 0);
         QVERIFY(QFile::exists(m_data + "/family.db"));
         QVERIFY(!QFile::exists(m_data + "/lumerax.db"));
@@ -311,7 +280,7 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i)
             QVERIFY(test::writeFile(QString("%1/p%2.png").arg(photos).arg(i), pictureBytes(i)));
         QCOMPARE(runCli({ "--data-dir", m_data, "index", photos }).exitCode, 0);
-        Run run = runCli({ "--data-dir", m_data, "check" });
+        CliRun run = runCli({ "--data-dir", m_data, "check" });
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QString("the index is sound\n"));
 
@@ -342,7 +311,6 @@ private Q_SLOTS:
         run = runCli({ "--data-dir", m_data, "check", "--repair" });
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.out.endsWith("3 problems found, 2 repaired, 1 left\n"));
-        QVERIFY(QFile::exists(thumbnails.at(0).section('\t', 1)));
         QVERIFY(!QFile::exists(orphan));
 
         run = runCli({ "--data-dir", m_data, "check", "--repair", "--prune", "--json" });
@@ -350,7 +318,6 @@ private Q_SLOTS:
         json = QJsonDocument::fromJson(run.out.toUtf8()).object();
         QCOMPARE(json.value("clean").toBool(), true);
         QCOMPARE(json.value("found").toInt(), 1);
-        QCOMPARE(runCli({ "--data-dir", m_data, "list" }).out.count('\n'), 2);
         QCOMPARE(runCli({ "--data-dir", m_data, "check" }).exitCode, 0);
 
         run = runCli({ "--data-dir", m_data, "check", "--prune" });

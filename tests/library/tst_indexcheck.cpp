@@ -39,6 +39,13 @@ bool exec(const QString& sql)
     return query.exec(sql);
 }
 
+// A column of the given picture's row.
+QVariant columnOf(const char* column, const QString& picture)
+{
+    return TestIndex::scalar(QString("SELECT %1 FROM images WHERE img = '%2'")
+                                 .arg(column, QFileInfo(picture).fileName()));
+}
+
 // The sequences of the folder of the given picture, in order.
 QList<int> sequencesBeside(const QString& picture)
 {
@@ -86,8 +93,7 @@ private Q_SLOTS:
     void soundIndexReportsNothing()
     {
         const IndexCheckReport report = checkIndex(*m_library, CheckMode::RepairAndPrune);
-        QVERIFY2(report.clean(), qPrintable(describe(report)));
-        QVERIFY(report.findings.isEmpty());
+        QVERIFY2(report.findings.isEmpty(), qPrintable(describe(report)));
         QCOMPARE(TestIndex::scalar("SELECT COUNT(*) FROM images").toInt(), 5);
     }
 
@@ -98,9 +104,7 @@ private Q_SLOTS:
     {
         const QString data = m_library->dataPath();
         // A colour row lost.
-        const int colorless = TestIndex::scalar(QString("SELECT id FROM images WHERE img = '%1'")
-                                                    .arg(QFileInfo(m_pictures[1]).fileName()))
-                                  .toInt();
+        const int colorless = columnOf("id", m_pictures[1]).toInt();
         QVERIFY(exec(QString("DELETE FROM colors WHERE id = %1").arg(colorless)));
         // A thumbnail deleted behind the index's back.
         const QString lostThumbnail = veldra::thumbnailPath(data, m_pictures[2]);
@@ -157,10 +161,7 @@ private Q_SLOTS:
             QVERIFY2(QFile::exists(data + kept), kept);
         QCOMPARE(sequencesBeside(m_pictures[0]), QList<int>({ 0, 1, 2, 3, 4 }));
         // The picture that went first stays first.
-        QCOMPARE(TestIndex::scalar(QString("SELECT sequence FROM images WHERE img = '%1'")
-                                       .arg(QFileInfo(m_pictures[4]).fileName()))
-                     .toInt(),
-            0);
+        QCOMPARE(columnOf("sequence", m_pictures[4]).toInt(), 0);
 
         // A second repair finds only what it may not mend on its own.
         report = checkIndex(*m_library, CheckMode::Repair);

@@ -2,79 +2,25 @@
 // grouped by what went wrong.
 #include "indexing/imageloader.h"
 #include "indexing/indexer.h"
-#include "library/indexingobserver.h"
-#include "library/library.h"
 #include "shell/config.h"
 #include "store/imagerecords.h"
-#include "support/exifjpeg.h"
+#include "support/batchrun.h"
+#include "support/testfiles.h"
 #include "support/testindex.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QEventLoop>
 #include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 using namespace veldra;
 using namespace veldra::test;
 
 namespace {
-
-// Runs batches and keeps every file's result and reason.
-class Batch : public IndexingObserver
-{
-public:
-    explicit Batch(Library& library)
-        : m_library(library)
-    {
-        m_library.setObserver(this);
-    }
-    ~Batch() override { m_library.setObserver(nullptr); }
-
-    void run(const QStringList& files)
-    {
-        results = QList<int>(files.size(), -1);
-        reasons = QStringList(files.size(), QString());
-        QEventLoop wait;
-        m_loop = &wait;
-        m_library.index(files);
-        if (m_library.isIndexing())
-            wait.exec();
-        m_loop = nullptr;
-    }
-
-    void fileIndexed(int position, int result) override
-    {
-        results[position] = result;
-        reasons[position] = m_library.failureReason(position);
-    }
-    void indexingFinished() override
-    {
-        if (m_loop)
-            m_loop->quit();
-    }
-
-    QList<int> results;
-    QStringList reasons;
-
-private:
-    Library& m_library;
-    QEventLoop* m_loop = nullptr;
-};
-
-LibrarySettings settingsIn(const QString& dataPath)
-{
-    LibrarySettings settings;
-    settings.dataPath = dataPath;
-    settings.thumbnails = true;
-    settings.thumbnailSize = 64;
-    return settings;
-}
 
 // The name the rule of older builds gave: MD5 of the Latin-1 bytes of the
 // path without its extension.
@@ -128,7 +74,7 @@ private Q_SLOTS:
     {
         m_dir.reset(new QTemporaryDir);
         QVERIFY(m_dir->isValid());
-        m_library.reset(new Library(settingsIn(m_dir->filePath("data"))));
+        m_library.reset(new Library(thumbnailSettings(m_dir->filePath("data"))));
         QVERIFY(m_library->open());
     }
 
@@ -158,15 +104,11 @@ private Q_SLOTS:
         }
         // A name that is not UTF-8: the bytes of Latin-1 "café.jpg".
         const QByteArray latin1 = QFile::encodeName(folder) + "/caf\xe9.jpg";
-        const int fd = ::open(latin1.constData(), O_CREAT | O_WRONLY, 0644);
-        QVERIFY(fd >= 0);
-        const QByteArray jpeg = imageBytes(QImage(8, 8, QImage::Format_RGB32), "JPEG");
-        QCOMPARE(::write(fd, jpeg.constData(), size_t(jpeg.size())), ssize_t(jpeg.size()));
-        ::close(fd);
+        QVERIFY(writeRawName(latin1, imageBytes(QImage(8, 8, QImage::Format_RGB32), "JPEG")));
         const QString latin1Name = QFile::decodeName(latin1);
 
-        Batch batch(*m_library);
-        batch.run(files + QStringList { latin1Name });
+        BatchRun batch;
+        batch.run(*m_library, files + QStringList { latin1Name });
         for (int i = 0; i < files.size(); ++i)
             QVERIFY2(batch.results.at(i) == Indexed, qPrintable(names.at(i)));
         // The undecodable name is either indexed or reported with a reason,
@@ -227,8 +169,8 @@ private Q_SLOTS:
         const QString folder = m_dir->filePath("old");
         const QStringList files = writePictures(folder, 3);
         QVERIFY(!files.isEmpty());
-        Batch batch(*m_library);
-        batch.run(files);
+        BatchRun batch;
+        batch.run(*m_library, files);
         QCOMPARE(batch.results, QList<int>({ Indexed, Indexed, Indexed }));
 
         // As an older build left it: the row and the file carry the old name.
@@ -247,13 +189,13 @@ private Q_SLOTS:
         QVERIFY(m_library->findSimilarImages(QUrl::fromLocalFile(files.at(1)))
                     .contains(data + oldName));
         // Indexed again, it is the same picture: nothing new.
-        batch.run({ files.at(0) });
+        batch.run(*m_library, { files.at(0) });
         QCOMPARE(batch.results, QList<int>({ AlreadyIndexed }));
 
         const QString other = m_dir->filePath("other");
         QVERIFY(QDir().mkpath(other));
         QVERIFY(writePicture(other + "/x.png", 7));
-        batch.run({ other + "/x.png" });
+        batch.run(*m_library, { other + "/x.png" });
         QCOMPARE(
             m_library->moveImages(other, 0, { data + oldName }), QStringList { data + oldName });
         QCOMPARE(m_library->sourceImagePath(oldName), other + "/p0000.png");
@@ -265,8 +207,8 @@ private Q_SLOTS:
     {
         const QString folder = m_dir->filePath("shared");
         const QStringList files = writePictures(folder, 2);
-        Batch batch(*m_library);
-        batch.run(files);
+        BatchRun batch;
+        batch.run(*m_library, files);
         // Two names that the old rule mapped onto one thumbnail.
         const QString data = m_library->dataPath() + "/";
         QVERIFY(QFile::remove(m_library->thumbnailPath(files.at(1))));
@@ -299,14 +241,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, refusal);
         QFETCH(QString, reason);
-        const QString a = m_dir->filePath("a");
         const QString b = m_dir->filePath("b");
-        const QStringList inA = writePictures(a, 3);
-        QVERIFY(QDir().mkpath(b));
-        const QStringList inB { b + "/b.png" };
-        QVERIFY(writePicture(inB.first(), 10));
-        Batch batch(*m_library);
-        batch.run(inA + inB);
+        const QStringList inA = writePictures(m_dir->filePath("a"), 3);
+        QVERIFY(QDir().mkpath(b) && writePicture(b + "/b.png", 10));
+        BatchRun batch;
+        batch.run(*m_library, inA + QStringList { b + "/b.png" });
         const QStringList rowsBefore = rowsOf(m_library->connection());
         const QMap<QString, QStringList> before = m_library->listAll();
         QVERIFY(exec(m_library->connection(), refusal));
@@ -332,12 +271,10 @@ private Q_SLOTS:
 
     void takenDestinationIsNamedAndTheRestMoves()
     {
-        const QString a = m_dir->filePath("a");
         const QString b = m_dir->filePath("b");
-        const QStringList inA = writePictures(a, 2);
-        const QStringList inB = writePictures(b, 1, 10);
-        Batch batch(*m_library);
-        batch.run(inA + inB);
+        const QStringList inA = writePictures(m_dir->filePath("a"), 2);
+        BatchRun batch;
+        batch.run(*m_library, inA + writePictures(b, 1, 10));
         // b/p0000.png is taken by b's own picture.
         QList<MoveFailure> failures;
         const QStringList thumbnails { m_library->thumbnailPath(inA.at(0)),
@@ -367,10 +304,8 @@ private Q_SLOTS:
         QFETCH(QString, damage);
         const QString folder = m_dir->filePath("photos");
         const QStringList files = writePictures(folder, 40);
-        {
-            Batch batch(*m_library);
-            batch.run(files);
-        }
+        BatchRun batch;
+        batch.run(*m_library, files);
         const LibrarySettings settings = m_library->settings();
         const QString database = m_library->dataPath() + "/lumerax.db";
         m_library.reset(); // checkpoints and closes the database
@@ -404,22 +339,17 @@ private Q_SLOTS:
         QVERIFY2(!searchError.isEmpty(), qPrintable(damage));
         QVERIFY(!library.readError().isEmpty());
 
-        const QStringList more = writePictures(m_dir->filePath("more"), 1, 50);
-        Batch batch(library);
-        batch.run(more);
+        batch.run(library, writePictures(m_dir->filePath("more"), 1, 50));
         QCOMPARE(batch.results, QList<int>({ StoreFailed }));
         QVERIFY(!batch.reasons.first().isEmpty());
     }
 
     void emptyAnswersOfAHealthyIndexAreNoError()
     {
-        QString error;
-        QVERIFY(m_library->listAll(&error).isEmpty());
-        QVERIFY(error.isEmpty());
-        QVERIFY(m_library->findMoodImages(0, 0, 50, &error).isEmpty());
-        QVERIFY(error.isEmpty());
-        QVERIFY(m_library->findColorImages({ Qt::red }, &error).isEmpty());
-        QVERIFY(error.isEmpty());
+        QString list, mood, color;
+        QVERIFY(m_library->listAll(&list).isEmpty() && list.isEmpty());
+        QVERIFY(m_library->findMoodImages(0, 0, 50, &mood).isEmpty() && mood.isEmpty());
+        QVERIFY(m_library->findColorImages({ Qt::red }, &color).isEmpty() && color.isEmpty());
     }
 
     // --- Decompression bombs are refused before decoding ------------------
@@ -428,16 +358,10 @@ private Q_SLOTS:
     {
         const QString folder = m_dir->filePath("bombs");
         const QStringList files = writePictures(folder, 1);
-        // A 16 x 16 JPEG whose frame header claims 15000 x 15000.
-        QByteArray bomb = imageBytes(QImage(16, 16, QImage::Format_RGB32), "JPEG");
-        const qsizetype sof = bomb.indexOf(QByteArray("\xFF\xC0", 2));
-        QVERIFY(sof > 0);
-        bomb[sof + 5] = bomb[sof + 7] = char(15000 >> 8);
-        bomb[sof + 6] = bomb[sof + 8] = char(15000 & 0xFF);
-        QVERIFY(writeFile(folder + "/bomb.jpg", bomb));
+        QVERIFY(writeFile(folder + "/bomb.jpg", bombJpeg(15000)));
 
-        Batch batch(*m_library);
-        batch.run({ folder + "/bomb.jpg", files.first() });
+        BatchRun batch;
+        batch.run(*m_library, { folder + "/bomb.jpg", files.first() });
         QCOMPARE(batch.results, QList<int>({ Unreadable, Indexed }));
         QCOMPARE(batch.reasons.first(), "15000 x 15000 pixels, above the limit of 100 megapixels");
         QCOMPARE(m_library->listAll().value(folder).size(), 1);
@@ -455,7 +379,7 @@ private Q_SLOTS:
         tight.maxImagePixels = 100;
         m_library->setSettings(tight);
         const QStringList larger = writePictures(folder + "/larger", 1, 3);
-        batch.run(larger);
+        batch.run(*m_library, larger);
         QCOMPARE(batch.results, QList<int>({ Unreadable }));
         QCOMPARE(batch.reasons.first(), "24 x 16 pixels, above the limit of 0.0001 megapixels");
     }
@@ -468,8 +392,8 @@ private Q_SLOTS:
         QVERIFY(exec(m_library->connection(),
             "create trigger refuse before insert on images begin select raise(abort, 'database "
             "or disk is full'); end"));
-        Batch batch(*m_library);
-        batch.run(files);
+        BatchRun batch;
+        batch.run(*m_library, files);
         QCOMPARE(batch.results, QList<int>({ StoreFailed, StoreFailed }));
         for (const QString& reason : std::as_const(batch.reasons))
             QVERIFY2(reason.contains("database or disk is full"), qPrintable(reason));
@@ -485,18 +409,11 @@ private Q_SLOTS:
         Library& library = index.library();
         const QString folder = m_dir->filePath("photos");
         const QStringList files = writePictures(folder, 2);
-        {
-            Batch batch(library);
-            batch.run(files);
-            QCOMPARE(batch.results, QList<int>({ Indexed, Indexed }));
-        }
         const QString other = m_dir->filePath("other");
-        QVERIFY(QDir().mkpath(other));
-        QVERIFY(writePicture(other + "/x.png", 5));
-        {
-            Batch batch(library);
-            batch.run({ other + "/x.png" });
-        }
+        QVERIFY(QDir().mkpath(other) && writePicture(other + "/x.png", 5));
+        BatchRun batch;
+        batch.run(library, files + QStringList { other + "/x.png" });
+        QCOMPARE(batch.results, QList<int>({ Indexed, Indexed, Indexed }));
         const QString thumbnail = library.listAll().value(folder).first();
 
         // The server ends the connection, as a restart or a timeout would.
@@ -531,8 +448,8 @@ private Q_SLOTS:
         const QStringList files = writePictures(m_dir->filePath("photos"), 1);
         // A directory where the thumbnail must go: it cannot be written.
         QVERIFY(QDir().mkpath(m_library->thumbnailPath(files.first())));
-        Batch batch(*m_library);
-        batch.run(files);
+        BatchRun batch;
+        batch.run(*m_library, files);
         QCOMPARE(batch.results, QList<int>({ StoreFailed }));
         QVERIFY(!batch.reasons.first().isEmpty());
         QCOMPARE(scalarOf(m_library->connection(), "select count(*) from images").toInt(), 0);
@@ -543,8 +460,8 @@ private Q_SLOTS:
         const QString folder = m_dir->filePath("photos");
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(writeFile(folder + "/broken.jpg", "no picture at all"));
-        Batch batch(*m_library);
-        batch.run({ folder + "/broken.jpg", folder + "/missing.jpg" });
+        BatchRun batch;
+        batch.run(*m_library, { folder + "/broken.jpg", folder + "/missing.jpg" });
         QCOMPARE(batch.results, QList<int>({ Unreadable, Unreadable }));
         QCOMPARE(batch.reasons.first(), "not a picture any image plug-in can read");
         QVERIFY2(batch.reasons.last().contains("No such file"), qPrintable(batch.reasons.last()));
@@ -556,8 +473,8 @@ private Q_SLOTS:
     {
         const QString folder = m_dir->filePath("photos");
         const QStringList files = writePictures(folder, 3, 0, QSize(100, 50));
-        Batch batch(*m_library);
-        batch.run(files);
+        BatchRun batch;
+        batch.run(*m_library, files);
         QStringList thumbnails;
         for (const QString& file : files)
             thumbnails << m_library->thumbnailPath(file);

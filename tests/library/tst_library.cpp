@@ -1,9 +1,7 @@
 #include "indexing/indexer.h"
-#include "library/indexingobserver.h"
-#include "library/library.h"
+#include "support/batchrun.h"
 #include "support/testindex.h"
 
-#include <QEventLoop>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,53 +10,6 @@ using namespace veldra;
 using namespace veldra::test;
 
 namespace {
-
-// Records what a library reports, and ends a wait at the end of a batch.
-class Recorder : public IndexingObserver
-{
-public:
-    void indexingStarted(const QStringList& files) override
-    {
-        events << QString("started %1").arg(files.size());
-    }
-    void progressRange(int minimum, int maximum) override
-    {
-        events << QString("range %1 %2").arg(minimum).arg(maximum);
-    }
-    void progress(int done) override { lastProgress = done; }
-    void fileIndexed(int position, int result) override { results[position] = result; }
-    void indexingFinished() override
-    {
-        events << "finished";
-        if (loop)
-            loop->quit();
-    }
-
-    // Runs the library's batch and waits for its end.
-    void run(Library& library, const QStringList& files)
-    {
-        QEventLoop wait;
-        loop = &wait;
-        library.index(files);
-        if (library.isIndexing())
-            wait.exec();
-        loop = nullptr;
-    }
-
-    QStringList events;
-    QMap<int, int> results;
-    int lastProgress = -1;
-    QEventLoop* loop = nullptr;
-};
-
-LibrarySettings settingsIn(const QString& dataPath)
-{
-    LibrarySettings settings;
-    settings.dataPath = dataPath;
-    settings.thumbnails = true;
-    settings.thumbnailSize = 64;
-    return settings;
-}
 
 int count(const Library& library, const QString& table)
 {
@@ -82,9 +33,9 @@ private Q_SLOTS:
     {
         const QStringList files = writePictures(m_dir.path() + "/photos", 4);
         QCOMPARE(files.size(), 4);
-        Recorder recorder;
-        Library first(settingsIn(m_dir.path() + "/first"), &recorder);
-        Library second(settingsIn(m_dir.path() + "/second"));
+        BatchRun recorder;
+        Library first(thumbnailSettings(m_dir.path() + "/first"), &recorder);
+        Library second(thumbnailSettings(m_dir.path() + "/second"));
         QVERIFY(first.open());
         QVERIFY(second.open());
         QVERIFY(first.database().connectionName() != second.database().connectionName());
@@ -92,7 +43,7 @@ private Q_SLOTS:
         recorder.run(first, files);
         QCOMPARE(recorder.events, QStringList({ "started 4", "range 0 4", "finished" }));
         QCOMPARE(recorder.lastProgress, 4);
-        QCOMPARE(recorder.results.values(), QList<int>(4, Indexed));
+        QCOMPARE(recorder.results, QList<int>(4, Indexed));
         QCOMPARE(first.indexingFuture().results(), QList<int>(4, Indexed));
 
         QCOMPARE(count(first, "images"), 4);
@@ -127,8 +78,7 @@ private Q_SLOTS:
         QCOMPARE(onWorker, 4);
 
         // The second indexes the same files as its own.
-        Recorder other;
-        second.setObserver(&other);
+        BatchRun other;
         other.run(second, files);
         QCOMPARE(count(second, "images"), 4);
         QCOMPARE(count(first, "images"), 4);
@@ -145,10 +95,10 @@ private Q_SLOTS:
     void settingsApplyToTheNextBatch()
     {
         const QStringList files = writePictures(m_dir.path() + "/more", 2);
-        Recorder recorder;
-        LibrarySettings settings = settingsIn(m_dir.path() + "/switched");
+        BatchRun recorder;
+        LibrarySettings settings = thumbnailSettings(m_dir.path() + "/switched");
         settings.thumbnails = false;
-        Library library(settings, &recorder);
+        Library library(settings);
         QVERIFY(library.open());
         recorder.run(library, { files.first() });
         QVERIFY(!QFile::exists(library.thumbnailPath(files.first())));
@@ -165,16 +115,16 @@ private Q_SLOTS:
     void cancelFromTheObserver()
     {
         const QStringList files = writePictures(m_dir.path() + "/many", 40);
-        struct Canceller : Recorder
+        struct Canceller : BatchRun
         {
             Library* library = nullptr;
             void fileIndexed(int position, int result) override
             {
-                Recorder::fileIndexed(position, result);
+                BatchRun::fileIndexed(position, result);
                 library->cancelIndexing();
             }
         } recorder;
-        Library library(settingsIn(m_dir.path() + "/cancelled"), &recorder);
+        Library library(thumbnailSettings(m_dir.path() + "/cancelled"), &recorder);
         recorder.library = &library;
         QVERIFY(library.open());
         QEventLoop wait;
@@ -194,14 +144,14 @@ private Q_SLOTS:
     void unopenedLibraryStoresNothing()
     {
         const QStringList files = writePictures(m_dir.path() + "/none", 2);
-        LibrarySettings settings = settingsIn(m_dir.path() + "/unopened");
+        LibrarySettings settings = thumbnailSettings(m_dir.path() + "/unopened");
         settings.engine = "QNOSUCHDRIVER";
-        Recorder recorder;
-        Library library(settings, &recorder);
+        BatchRun recorder;
+        Library library(settings);
         QVERIFY(!library.open());
         QVERIFY(!library.isOpen());
         recorder.run(library, files);
-        QCOMPARE(recorder.results.values(), QList<int>(2, StoreFailed));
+        QCOMPARE(recorder.results, QList<int>(2, StoreFailed));
         QVERIFY(library.listAll().isEmpty());
         QVERIFY(QDir(m_dir.path() + "/unopened").entryList({ "*.png" }).isEmpty());
     }
