@@ -103,6 +103,8 @@ private Q_SLOTS:
         QFETCH(QString, url);
         QFETCH(bool, found);
         store({ { "s.jpg", 1, { { 0, 100 } } }, { "t.jpg", 1, { { 0, 50 } } } });
+        // The library leaves out results whose thumbnail cannot be made.
+        QVERIFY(writePicture(thumbnailPath(folder() + "/t.jpg"), 1));
         const QString text = url.contains("%1") ? url.arg(folder()) : url;
         const QUrl sample = text.startsWith('/') ? QUrl::fromLocalFile(text) : QUrl(text);
         QCOMPARE(m_index->library().findSimilarImages(sample).size(), found ? 1 : 0);

@@ -204,13 +204,10 @@ std::vector<std::string> BCR::readCard(const std::string& path)
                 score = lineScore;
                 capital = lineCapital;
             }
-            if (!reader.enlarged())
+            if (!reader.enlarged() || m_smallTypeInkBias <= 0)
                 break;
         }
         reader.setInkBias(0);
-        // Digits sit in cells of equal width: a narrow one (a 1) has wide
-        // margins that are no word gap. Spacing looks at its whole cell, and
-        // a blank the cutting put between digits closer than that goes.
         // Digits sit in cells of equal width: a narrow one (a 1, often read
         // as I or l) has wide margins that are no word gap. Spacing looks at
         // its whole cell, and a blank the cutting put between such

@@ -1,3 +1,4 @@
+#include "base/datafiles.h"
 #include "browser/thumbnaildelegate.h"
 #include "browser/thumbnailmodel.h"
 #include "browser/thumbnailview.h"
@@ -424,8 +425,7 @@ private Q_SLOTS:
         QFETCH(QString, sample);
         Config* config = Config::instance();
         config->setValue("Lumerax", key, QVariant());
-        const QString defaultFolder = QCoreApplication::applicationDirPath() + "/Images/" + sample;
-        QVERIFY(QDir().mkpath(defaultFolder));
+        const QString defaultFolder = bundledDataPath("Images") + '/' + sample;
         FaceSearchPage faces;
         LicensePlatePage plates;
         BusinessCardPage cards;
