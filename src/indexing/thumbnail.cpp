@@ -16,73 +16,30 @@ namespace veldra {
 
 namespace {
 
-// Averages blocks of factor x factor pixels (fewer at the right and bottom
-// edges) of a 32-bit image whose four channels average independently. Sums
-// of two channels share a word in 16-bit halves: factor <= 16 keeps them
-// apart.
-QImage boxReduced(const QImage& image, int factor)
+// The thumbnail's size: the image's scaled into the box, as QImage::scaled
+// makes it.
+QSize boxSize(const QImage& image, int size)
 {
-    const int w = image.width();
-    const int h = image.height();
-    const int reducedWidth = (w + factor - 1) / factor;
-    const int reducedHeight = (h + factor - 1) / factor;
-    QImage out(reducedWidth, reducedHeight, image.format());
-    if (out.isNull())
-        return out;
-    out.setColorSpace(image.colorSpace());
-    std::vector<uint32_t> blueRed(w), greenAlpha(w);
-    for (int oy = 0; oy < reducedHeight; ++oy) {
-        const int top = oy * factor;
-        const int rows = std::min(factor, h - top);
-        std::fill(blueRed.begin(), blueRed.end(), 0);
-        std::fill(greenAlpha.begin(), greenAlpha.end(), 0);
-        for (int y = top; y < top + rows; ++y) {
-            const uint32_t* line = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
-            for (int x = 0; x < w; ++x) {
-                blueRed[x] += line[x] & 0x00ff00ffu;
-                greenAlpha[x] += (line[x] >> 8) & 0x00ff00ffu;
-            }
-        }
-        uint32_t* outLine = reinterpret_cast<uint32_t*>(out.scanLine(oy));
-        for (int ox = 0; ox < reducedWidth; ++ox) {
-            const int left = ox * factor;
-            const int end = left + std::min(factor, w - left);
-            uint32_t br = 0, ga = 0;
-            for (int x = left; x < end; ++x) {
-                br += blueRed[x];
-                ga += greenAlpha[x];
-            }
-            const uint32_t count = uint32_t(rows * (end - left));
-            const auto average = [&](uint32_t sum) { return (sum + count / 2) / count; };
-            outLine[ox] = average(ga >> 16) << 24 | average(br >> 16) << 16
-                | average(ga & 0xffff) << 8 | average(br & 0xffff);
-        }
-    }
-    return out;
+    const QSize target = image.size().scaled(size, size, Qt::KeepAspectRatio);
+    return QSize(std::max(target.width(), 1), std::max(target.height(), 1));
 }
 
-// The image scaled smoothly into a size x size box, keeping its aspect ratio.
-// A large picture is first reduced by whole blocks to no less than twice the
-// thumbnail: the toolkit's smooth scaling of the rest looks the same, at a
-// fraction of the work.
-QImage scaledIntoBox(const QImage& image, int size)
+QImage scaledIntoBox(const QImage& image, int size, const QImage& reduced)
 {
-    QSize target = image.size().scaled(size, size, Qt::KeepAspectRatio);
-    target = QSize(std::max(target.width(), 1), std::max(target.height(), 1));
-    const QImage::Format format = image.format();
-    const bool averagable
-        = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
-    const int factor = std::min(
-        { image.width() / (2 * target.width()), image.height() / (2 * target.height()), 16 });
-    if (!averagable || factor < 2)
+    if (!reduced.isNull())
+        return reduced.scaled(
+            boxSize(image, size), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    ThumbnailReducer reducer(image, size);
+    if (!reducer.active())
         return image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return boxReduced(image, factor)
-        .scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (int y = 0; y < image.height(); ++y)
+        reducer.addRow(image.constScanLine(y));
+    return scaledIntoBox(image, size, reducer.reduced());
 }
 
-QByteArray encodeAs(const QString& name, const QImage& image, int size)
+QByteArray encodeAs(const QString& name, const QImage& image, int size, const QImage& reduced)
 {
-    const QImage scaled = scaledIntoBox(image, size);
+    const QImage scaled = scaledIntoBox(image, size, reduced);
     if (scaled.isNull())
         return QByteArray();
 
@@ -101,9 +58,70 @@ QByteArray encodeAs(const QString& name, const QImage& image, int size)
 
 } // namespace
 
-QByteArray encodeThumbnail(const QString& path, const QImage& image, int size)
+// Sums of two channels share a word in 16-bit halves: blocks of at most
+// 16 x 16 pixels keep them apart. Premultiplied or opaque pixels average
+// channel by channel.
+ThumbnailReducer::ThumbnailReducer(const QImage& image, int size)
+    : m_width(image.width())
+    , m_height(image.height())
 {
-    return encodeAs(thumbnailName(path), image, size);
+    const QImage::Format format = image.format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied)
+        return;
+    const QSize target = boxSize(image, size);
+    m_factor = std::min({ m_width / (2 * target.width()), m_height / (2 * target.height()), 16 });
+    if (m_factor < 2)
+        return;
+    m_out
+        = QImage((m_width + m_factor - 1) / m_factor, (m_height + m_factor - 1) / m_factor, format);
+    if (m_out.isNull()) {
+        m_factor = 1;
+        return;
+    }
+    m_out.setColorSpace(image.colorSpace());
+    m_blueRed.assign(size_t(m_width), 0);
+    m_greenAlpha.assign(size_t(m_width), 0);
+}
+
+void ThumbnailReducer::addRow(const uchar* bytes)
+{
+    if (!active() || m_row >= m_height)
+        return;
+    const uint32_t* line = reinterpret_cast<const uint32_t*>(bytes);
+    uint32_t* blueRed = m_blueRed.data();
+    uint32_t* greenAlpha = m_greenAlpha.data();
+    for (int x = 0; x < m_width; ++x) {
+        blueRed[x] += line[x] & 0x00ff00ffu;
+        greenAlpha[x] += (line[x] >> 8) & 0x00ff00ffu;
+    }
+    ++m_row;
+    if (m_row % m_factor != 0 && m_row != m_height)
+        return;
+
+    // A block row is complete (the last may be lower).
+    const int rows = (m_row - 1) % m_factor + 1;
+    uint32_t* out = reinterpret_cast<uint32_t*>(m_out.scanLine((m_row - 1) / m_factor));
+    for (int ox = 0; ox < m_out.width(); ++ox) {
+        const int left = ox * m_factor;
+        const int end = left + std::min(m_factor, m_width - left);
+        uint32_t br = 0, ga = 0;
+        for (int x = left; x < end; ++x) {
+            br += blueRed[x];
+            ga += greenAlpha[x];
+        }
+        const uint32_t count = uint32_t(rows * (end - left));
+        const auto average = [&](uint32_t sum) { return (sum + count / 2) / count; };
+        out[ox] = average(ga >> 16) << 24 | average(br >> 16) << 16 | average(ga & 0xffff) << 8
+            | average(br & 0xffff);
+    }
+    std::fill(m_blueRed.begin(), m_blueRed.end(), 0);
+    std::fill(m_greenAlpha.begin(), m_greenAlpha.end(), 0);
+}
+
+QByteArray encodeThumbnail(
+    const QString& path, const QImage& image, int size, const QImage& reduced)
+{
+    return encodeAs(thumbnailName(path), image, size, reduced);
 }
 
 bool writeThumbnail(const QString& file, const QByteArray& bytes, QString* error)
@@ -133,7 +151,7 @@ bool rebuildThumbnail(const QString& thumbnailFile, const QString& sourcePath, i
         return false;
     // The name decides the format, whichever rule made it.
     return writeThumbnail(
-        thumbnailFile, encodeAs(QFileInfo(thumbnailFile).fileName(), image, size), error);
+        thumbnailFile, encodeAs(QFileInfo(thumbnailFile).fileName(), image, size, QImage()), error);
 }
 
 QString makeThumbnail(const QString& dataPath, int size, const QString& path, const QImage* image)

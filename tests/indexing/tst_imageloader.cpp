@@ -1,3 +1,4 @@
+#include "features/featurevector.h"
 #include "indexing/imageloader.h"
 #include "indexing/thumbnail.h"
 #include "support/exifjpeg.h"
