@@ -87,10 +87,12 @@ void ThumbnailReducer::addRow(const uchar* bytes)
 {
     if (!active() || m_row >= m_height)
         return;
-    const uint32_t* line = reinterpret_cast<const uint32_t*>(bytes);
-    uint32_t* blueRed = m_blueRed.data();
-    uint32_t* greenAlpha = m_greenAlpha.data();
-    for (int x = 0; x < m_width; ++x) {
+    // Locals and restrict let the compiler keep the loop in vector registers.
+    const int w = m_width;
+    const uint32_t* __restrict line = reinterpret_cast<const uint32_t*>(bytes);
+    uint32_t* __restrict blueRed = m_blueRed.data();
+    uint32_t* __restrict greenAlpha = m_greenAlpha.data();
+    for (int x = 0; x < w; ++x) {
         blueRed[x] += line[x] & 0x00ff00ffu;
         greenAlpha[x] += (line[x] >> 8) & 0x00ff00ffu;
     }
@@ -99,18 +101,25 @@ void ThumbnailReducer::addRow(const uchar* bytes)
         return;
 
     // A block row is complete (the last may be lower).
-    const int rows = (m_row - 1) % m_factor + 1;
-    uint32_t* out = reinterpret_cast<uint32_t*>(m_out.scanLine((m_row - 1) / m_factor));
-    for (int ox = 0; ox < m_out.width(); ++ox) {
-        const int left = ox * m_factor;
-        const int end = left + std::min(m_factor, m_width - left);
+    const int factor = m_factor;
+    const int rows = (m_row - 1) % factor + 1;
+    uint32_t* out = reinterpret_cast<uint32_t*>(m_out.scanLine((m_row - 1) / factor));
+    const uint32_t blockCount = uint32_t(rows * factor);
+    const uint64_t blockReciprocal = (uint64_t(1) << 32) / blockCount + 1;
+    for (int ox = 0, left = 0; left < w; ++ox, left += factor) {
+        const int end = std::min(left + factor, w);
         uint32_t br = 0, ga = 0;
         for (int x = left; x < end; ++x) {
             br += blueRed[x];
             ga += greenAlpha[x];
         }
+        // (sum + count / 2) / count by a reciprocal: exact for every sum of
+        // up to count 8-bit values and count up to 256.
         const uint32_t count = uint32_t(rows * (end - left));
-        const auto average = [&](uint32_t sum) { return (sum + count / 2) / count; };
+        const uint64_t reciprocal
+            = count == blockCount ? blockReciprocal : (uint64_t(1) << 32) / count + 1;
+        const auto average
+            = [&](uint32_t sum) { return uint32_t(((sum + count / 2) * reciprocal) >> 32); };
         out[ox] = average(ga >> 16) << 24 | average(br >> 16) << 16 | average(ga & 0xffff) << 8
             | average(br & 0xffff);
     }
