@@ -267,6 +267,7 @@ void LumeraxGUI::connectBars()
     connect(tabs->duplicatesButton(), &QToolButton::clicked, this, showDuplicates);
     connect(toolBar->duplicatesButton(), &QToolButton::clicked, this, showDuplicates);
     connect(tabs->checkIndexButton(), &QToolButton::clicked, this, &LumeraxGUI::showIndexCheck);
+    connect(tabs, &TabWidget::moveFailed, this, &LumeraxGUI::showMoveFailures);
 }
 
 void LumeraxGUI::connectWindowPages()
@@ -645,6 +646,18 @@ void LumeraxGUI::showFailedFiles()
         QMessageBox::Ok, this);
     box.setDetailedText(run.failed.join(QLatin1Char('\n')));
     box.exec();
+}
+
+void LumeraxGUI::showMoveFailures(const QStringList& failures)
+{
+    // The grid already shows the drop; it goes back to where the files are.
+    reloadIndex();
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("Move"),
+        tr("%n picture(s) could not be moved and stay where they were.", "", int(failures.size())),
+        QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setDetailedText(failures.join(QLatin1Char('\n')));
+    box->open();
 }
 
 void LumeraxGUI::showIndexCheck()

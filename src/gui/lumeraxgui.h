@@ -55,6 +55,7 @@ private Q_SLOTS:
     void showSetup();
     void showAbout();
     void showIndexCheck();
+    void showMoveFailures(const QStringList& failures);
     void addToIndex();
     // Copies the sample pictures beside the data directory and indexes them.
     void takeTour();

@@ -6,6 +6,7 @@
 #include "stylesheets.h"
 
 #include <QButtonGroup>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -260,8 +261,20 @@ void TabWidget::moveItems(const QString& sourceFolder, const QString& destinatio
         return;
     // The counts follow what really moved: a file that could not be moved
     // stays counted where it is.
-    const QStringList moved = Lumerax::instance()->moveImages(destination, index, thumbnails);
+    Lumerax* controller = Lumerax::instance();
+    QList<MoveFailure> failures;
+    const QStringList moved = controller->moveImages(destination, index, thumbnails, &failures);
     d->model->updateCounts(sourceFolder, destination, int(moved.size()));
+    if (failures.isEmpty())
+        return;
+    QStringList lines;
+    for (const MoveFailure& failure : std::as_const(failures)) {
+        const QString thumbnail = QFileInfo(failure.thumbnail).fileName();
+        const QString source = controller->sourceImagePath(thumbnail);
+        lines << tr("%1: %2").arg(
+            source.isEmpty() ? thumbnail : QFileInfo(source).fileName(), failure.reason);
+    }
+    Q_EMIT moveFailed(lines);
 }
 
 void TabWidget::updateColor(const QColor& color)

@@ -57,6 +57,9 @@ Q_SIGNALS:
     // From the folder list's context menu: searches limited to folder, or
     // to the whole index again (folder empty).
     void searchScopeChosen(const QString& folder);
+    // Some pictures of a drop stayed where they were; each line names one
+    // and says why.
+    void moveFailed(const QStringList& failures);
 
 public Q_SLOTS:
     void setCurrentTab(int id);

@@ -214,6 +214,20 @@ private Q_SLOTS:
         QCOMPARE(listing.value(m_blue).size(), 5);
         QCOMPARE(listing.value(m_red).size(), 3);
         QCOMPARE(listing.value(m_blue).first(), moving);
+
+        // A drop whose file cannot move (the name is taken there) is said,
+        // and the grid goes back to where the files are.
+        QVERIFY(QFile::copy(m_blue + "/" + name, m_red + "/" + name));
+        std::unique_ptr<QMimeData> back(model->mimeData({ model->index(0, 0, target) }));
+        QVERIFY(model->dropMimeData(back.get(), Qt::MoveAction, 0, 0, folderIndex(model, m_red)));
+        QTRY_VERIFY(window->findChild<QMessageBox*>());
+        auto* box = window->findChild<QMessageBox*>();
+        QVERIFY2(box->detailedText().startsWith(name + ": "), qPrintable(box->detailedText()));
+        box->close();
+        QCOMPARE(controller->listAll().value(m_blue).first(), moving);
+        QCOMPARE(thumbnailsOf(model, m_blue).first(), moving);
+        QCOMPARE(thumbnailsOf(model, m_red).size(), 3);
+        QVERIFY(QFile::remove(m_red + "/" + name));
     }
 
     // The removal entry asks first, then takes the pictures out of the index

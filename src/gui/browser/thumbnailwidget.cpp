@@ -202,6 +202,9 @@ void ThumbnailWidget::removeSelected()
     // The rows stay until the receiver has asked and removed the pictures
     // from the index: answering No must change nothing.
     QModelIndexList selected = selection->selectedIndexes();
+    // With nothing selected, the picture the keyboard is on.
+    if (selected.isEmpty() && d->view->currentIndex().isValid())
+        selected << d->view->currentIndex();
     std::sort(selected.begin(), selected.end());
     QStringList texts;
     for (const QModelIndex& index : std::as_const(selected)) {
