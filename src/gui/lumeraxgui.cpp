@@ -650,8 +650,9 @@ void LumeraxGUI::showFailedFiles()
 
 void LumeraxGUI::showMoveFailures(const QStringList& failures)
 {
-    // The grid already shows the drop; it goes back to where the files are.
-    reloadIndex();
+    // The grid already shows the drop; it goes back to where the files are,
+    // keeping its place.
+    refreshIndex();
     auto* box = new QMessageBox(QMessageBox::Warning, tr("Move"),
         tr("%n picture(s) could not be moved and stay where they were.", "", int(failures.size())),
         QMessageBox::Ok, this);

@@ -190,6 +190,7 @@ void FeatureIndex::clear()
     m_hasColors.clear();
     m_weights.clear();
     m_names.clear();
+    m_paths = {};
     m_recentChanges.clear();
     m_file.reset();
     m_unverified = 0;
@@ -431,6 +432,7 @@ bool FeatureIndex::update(QSqlDatabase& db)
     m_nameEnds.swap(merged.m_nameEnds);
     m_weights.swap(merged.m_weights);
     m_names.swap(merged.m_names);
+    m_paths = {};
     m_file.reset();
     shrink();
     m_lastChange = last;
@@ -807,38 +809,52 @@ std::vector<std::vector<int>> FeatureIndex::nearGroups(
     return groups;
 }
 
+QString FeatureIndex::path(std::uint32_t row, const QString& prefix) const
+{
+    const qsizetype prefixSize = prefix.size();
+    const auto [name, length] = thumbnailName(row);
+    // Thumbnail names are ASCII, widened sixteen at a time; anything else
+    // is decoded properly.
+    QString path(prefixSize + qsizetype(length), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(path.data());
+    std::memcpy(out, prefix.constData(), std::size_t(prefixSize) * sizeof(char16_t));
+    out += prefixSize;
+    const auto* in = reinterpret_cast<const unsigned char*>(name);
+    std::size_t i = 0;
+    int high = 0;
+    for (; i + 16 <= length; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        high |= _mm_movemask_epi8(bytes);
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+    for (; i < length; ++i) {
+        high |= in[i] & 0x80;
+        out[i] = in[i];
+    }
+    if (high)
+        path = prefix + QString::fromUtf8(name, qsizetype(length));
+    return path;
+}
+
 SearchResult FeatureIndex::paths(
     const std::vector<std::uint32_t>& rows, const QString& prefix) const
 {
+    // Paths are made once per row and handed out implicitly shared: a result
+    // of a hundred thousand rows then costs reference counts, not strings.
+    if (m_pathPrefix != prefix || m_paths.size() != size()) {
+        m_paths.clear();
+        m_paths.resize(size());
+        m_pathPrefix = prefix;
+    }
     SearchResult result;
     result.reserve(qsizetype(rows.size()));
-    const qsizetype prefixSize = prefix.size();
     for (std::uint32_t row : rows) {
-        const auto [name, length] = thumbnailName(row);
-        // Thumbnail names are ASCII, widened sixteen at a time; anything else
-        // is decoded properly.
-        QString path(prefixSize + qsizetype(length), Qt::Uninitialized);
-        char16_t* out = reinterpret_cast<char16_t*>(path.data());
-        std::memcpy(out, prefix.constData(), std::size_t(prefixSize) * sizeof(char16_t));
-        out += prefixSize;
-        const auto* in = reinterpret_cast<const unsigned char*>(name);
-        std::size_t i = 0;
-        int high = 0;
-        for (; i + 16 <= length; i += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-            high |= _mm_movemask_epi8(bytes);
-            const __m128i zero = _mm_setzero_si128();
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
-            _mm_storeu_si128(
-                reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
-        }
-        for (; i < length; ++i) {
-            high |= in[i] & 0x80;
-            out[i] = in[i];
-        }
-        if (high)
-            path = prefix + QString::fromUtf8(name, qsizetype(length));
-        result.append(std::move(path));
+        QString& path = m_paths[row];
+        if (path.isNull())
+            path = this->path(row, prefix);
+        result.append(path);
     }
     return result;
 }

@@ -168,7 +168,9 @@ public:
     QByteArray thumbnail(std::uint32_t row) const;
     // The thumbnail name of a row as UTF-8, pointing into the index.
     std::pair<const char*, std::size_t> thumbnailName(std::uint32_t row) const;
-    // prefix + thumbnail name for each row.
+    // prefix + thumbnail name for each row. The paths are kept for the next
+    // call, so like any change of the index this needs the caller to hold
+    // the index alone (withCurrent does).
     SearchResult paths(const std::vector<std::uint32_t>& rows, const QString& prefix) const;
 
     // Runs f on the feature index of the database, brought up to date first
@@ -191,6 +193,7 @@ private:
     // Gives back what growing the arrays reserved.
     void shrink();
     void append(const FeatureIndex& from, std::size_t row);
+    QString path(std::uint32_t row, const QString& prefix) const;
     bool before(const FeatureIndex& other, std::size_t otherRow, std::size_t row) const;
     std::uint64_t columnChecksum(int column) const;
     const void* columnData(int column) const;
@@ -204,6 +207,10 @@ private:
     FeatureColumn<std::uint8_t> m_hasColors;
     FeatureColumn<std::uint8_t> m_weights; // weightStride bytes a row
     FeatureColumn<char> m_names;
+    // The paths handed out so far, a null string for a row not yet asked
+    // for; they share their text with the results that hold them.
+    mutable std::vector<QString> m_paths;
+    mutable QString m_pathPrefix;
 
     // The mapped feature file the views point into, and the checksums of the
     // arrays not yet checked against it.

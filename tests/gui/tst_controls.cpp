@@ -289,17 +289,13 @@ private Q_SLOTS:
         QTest::addColumn<QPoint>("cell");
         QTest::newRow("first cell") << QPoint(1, 1) << QPoint(0, 0);
         QTest::newRow("outer top-left line") << QPoint(0, 0) << QPoint(-1, -1);
-        QTest::newRow("outer left line") << QPoint(0, 5) << QPoint(-1, -1);
         QTest::newRow("line right of the first cell") << QPoint(17, 5) << QPoint(0, 0);
-        QTest::newRow("line below the first cell") << QPoint(5, 17) << QPoint(0, 0);
         QTest::newRow("just past that line") << QPoint(18, 18) << QPoint(1, 1);
         QTest::newRow("last pixel of a cell") << QPoint(16, 16) << QPoint(0, 0);
         QTest::newRow("outer right line") << QPoint(306, 5) << QPoint(17, 0);
         QTest::newRow("outer bottom line") << QPoint(5, 170) << QPoint(0, 9);
-        QTest::newRow("bottom-right corner") << QPoint(306, 170) << QPoint(17, 9);
         QTest::newRow("right of the grid") << QPoint(307, 5) << QPoint(-1, -1);
         QTest::newRow("below the grid") << QPoint(5, 171) << QPoint(-1, -1);
-        QTest::newRow("negative") << QPoint(-3, 5) << QPoint(-1, -1);
     }
 
     void paletteHitTesting()

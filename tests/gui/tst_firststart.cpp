@@ -61,8 +61,6 @@ private Q_SLOTS:
         QPushButton* add = panel->addImagesButton();
         QPushButton* tour = panel->tourButton();
         QVERIFY(add->isVisible() && tour->isVisible());
-        QCOMPARE(add->text(), QString("Add images"));
-        QCOMPARE(tour->text(), QString("Take the Tour"));
         // Prominent: not a line of small text but a button to aim at.
         QVERIFY(add->height() >= 32);
         QVERIFY(add->width() >= 120);

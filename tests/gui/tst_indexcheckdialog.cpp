@@ -1,4 +1,3 @@
-#include "foldermodel.h"
 #include "indexcheckdialog.h"
 #include "indexing/indexer.h"
 #include "library/library.h"
@@ -18,15 +17,6 @@ class TestIndexCheckDialog : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // A placeholder in a folder's name is shown as it is, count after it.
-    void folderLabelsKeepPlaceholders()
-    {
-        FolderModel model;
-        model.setFolders({ { "/photos/Sale %1 off", { "/d/a.png", "/d/b.png" } } });
-        const QModelIndex sale = model.indexFromItem(model.findFolder("/photos/Sale %1 off"));
-        QCOMPARE(sale.data().toString(), QString("Sale %1 off ( 2 )"));
-    }
-
     void reportsAndRepairsOnRequest()
     {
         TestIndex index;

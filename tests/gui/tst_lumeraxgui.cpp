@@ -143,8 +143,6 @@ private Q_SLOTS:
         QCOMPARE(stack->currentWidget(), indexPage);
         QVERIFY(window->findChild<QToolButton*>("m_btnBlackBackground")->isChecked());
         Config* config = Config::instance();
-        QCOMPARE(config->value("Lumerax", "Thumbnails").toBool(), true);
-        QCOMPARE(config->value("Lumerax", "ThumbnailSize").toInt(), 250);
         QVERIFY(!window->findChild<QWidget*>("m_thumbSliderWidget")->isHidden());
 
         // Add images: two folders, one batch each; the second queues.

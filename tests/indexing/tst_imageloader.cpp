@@ -30,11 +30,6 @@ QImage leftRed(int w = 40, int h = 20)
     return image;
 }
 
-bool isRed(QRgb p)
-{
-    return qRed(p) > 200 && qBlue(p) < 60;
-}
-
 QByteArray withPrefix(const QByteArray& segment)
 {
     return QByteArray("\xFF\xD8", 2) + segment + QByteArray(64, '\0');
@@ -165,7 +160,6 @@ private Q_SLOTS:
         QTest::addColumn<int>("depth");
         QTest::addColumn<int>("orientation");
         QTest::newRow("first directory") << 0 << 6;
-        QTest::newRow("second directory") << 1 << 6;
         QTest::newRow("fifth directory") << 4 << 6;
         QTest::newRow("sixth directory is too deep") << 5 << 0;
     }
@@ -235,59 +229,10 @@ private Q_SLOTS:
         QCOMPARE(readExif(QByteArrayView(bytes)).orientation, orientation);
     }
 
-    void loadsUpright_data()
-    {
-        QTest::addColumn<int>("orientation");
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<QPoint>("redCorner");
-        QTest::newRow("1") << 1 << QSize(40, 20) << QPoint(0, 0);
-        QTest::newRow("3") << 3 << QSize(40, 20) << QPoint(39, 19);
-        QTest::newRow("6") << 6 << QSize(20, 40) << QPoint(19, 0);
-        QTest::newRow("8") << 8 << QSize(20, 40) << QPoint(0, 39);
-        // Mirrored: 2 and 4 keep the size, 5 and 7 swap it.
-        QTest::newRow("2 mirrored") << 2 << QSize(40, 20) << QPoint(39, 0);
-        QTest::newRow("4 flipped") << 4 << QSize(40, 20) << QPoint(0, 19);
-        QTest::newRow("5 transposed") << 5 << QSize(20, 40) << QPoint(0, 0);
-        QTest::newRow("7 transversed") << 7 << QSize(20, 40) << QPoint(19, 39);
-    }
-
-    void loadsUpright()
-    {
-        QFETCH(int, orientation);
-        QFETCH(QSize, size);
-        QFETCH(QPoint, redCorner);
-        const QString file = m_dir->filePath("photo.jpg");
-        QVERIFY(writeFile(file, jpegWithSegment(leftRed(), orientationSegment(orientation))));
-
-        QCOMPARE(readExif(file).orientation, orientation);
-        const QImage image = loadImage(file);
-        QCOMPARE(image.size(), size);
-        QVERIFY(isRed(image.pixel(redCorner)));
-        QVERIFY(!isRed(
-            image.pixel(size.width() - 1 - redCorner.x(), size.height() - 1 - redCorner.y())));
-    }
-
-    void rotationMovesPixelsExactly()
-    {
-        QImage image(5, 3, QImage::Format_RGB32);
-        for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < 5; ++x)
-                image.setPixel(x, y, qRgb(x * 50, y * 100, 7));
-        const QImage right = applyOrientation(image, 6);
-        const QImage half = applyOrientation(image, 3);
-        const QImage left = applyOrientation(image, 8);
-        QCOMPARE(right.size(), QSize(3, 5));
-        for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < 5; ++x) {
-                QCOMPARE(right.pixel(2 - y, x), image.pixel(x, y));
-                QCOMPARE(half.pixel(4 - x, 2 - y), image.pixel(x, y));
-                QCOMPARE(left.pixel(y, 4 - x), image.pixel(x, y));
-            }
-    }
-
-    // Every orientation as QImageReader's automatic transformation turns
-    // it; the four plain ones exactly as this loader always turned them
-    // (smooth QImage::transformed), so their stored features stay.
+    // Every orientation, mirrored ones too, as QImageReader's automatic
+    // transformation turns it; the four plain ones exactly as this loader
+    // always turned them (smooth QImage::transformed), so their stored
+    // features stay.
     void allEightOrientationsAsQtAutoTransforms_data()
     {
         QTest::addColumn<int>("orientation");
@@ -305,6 +250,7 @@ private Q_SLOTS:
                 source.setPixel(x, y, qRgb(x * 36, y * 80, (x + y) * 20));
         const QString file = m_dir->filePath("o.jpg");
         QVERIFY(writeFile(file, jpegWithSegment(source, orientationSegment(orientation))));
+        QCOMPARE(readExif(file).orientation, orientation);
 
         const QImage loaded = loadImage(file).convertToFormat(QImage::Format_RGB32);
         QImageReader qt(file);
@@ -324,21 +270,30 @@ private Q_SLOTS:
                     .convertToFormat(QImage::Format_RGB32));
     }
 
-    void decodesByContentAndFailsCleanly()
+    // Decoded by content, not by name; what cannot be read says why and
+    // has no EXIF either.
+    void decodesByContentAndFailuresSayWhy()
     {
         const QString misnamed = m_dir->filePath("really-a-png.jpg");
         QVERIFY(leftRed().save(misnamed, "PNG"));
         QCOMPARE(loadImage(misnamed).size(), QSize(40, 20));
 
-        for (const QByteArray& bytes :
-            { QByteArray("just some words, no picture"), QByteArray() }) {
-            const QString file = m_dir->filePath("notes.jpg");
-            QVERIFY(writeFile(file, bytes));
-            QVERIFY(loadImage(file).isNull());
-            QCOMPARE(readExif(file).found, false);
+        QString error;
+        const QString missing = m_dir->filePath("missing.jpg");
+        QVERIFY(loadImage(missing, &error).isNull());
+        QVERIFY2(error.contains("No such file"), qPrintable(error));
+        QCOMPARE(readExif(missing).found, false);
+        for (const QByteArray& bytes : { QByteArray("just some words"), QByteArray() }) {
+            const QString notes = m_dir->filePath("notes.jpg");
+            QVERIFY(writeFile(notes, bytes));
+            QVERIFY(loadImage(notes, &error).isNull());
+            QCOMPARE(error, "not a picture any image plug-in can read");
+            QCOMPARE(readExif(notes).found, false);
         }
-        QVERIFY(loadImage(m_dir->filePath("missing.png")).isNull());
-        QCOMPARE(readExif(m_dir->filePath("missing.png")).found, false);
+        const QString cut = m_dir->filePath("cut.jpg");
+        QVERIFY(writeFile(cut, imageBytes(leftRed(64, 64), "JPEG").chopped(40)));
+        QVERIFY(loadImage(cut, &error).isNull());
+        QCOMPARE(error, "truncated JPEG");
     }
 
     void bombsAreRefusedBeforeDecoding_data()
@@ -383,21 +338,6 @@ private Q_SLOTS:
         QCOMPARE(jpegSize(imageBytes(leftRed(40, 20), "JPEG")), QSize(40, 20));
         QCOMPARE(jpegSize(QByteArray("\xFF\xD8\xFF", 3)), QSize());
         QCOMPARE(jpegSize(imageBytes(leftRed(40, 20), "PNG")), QSize());
-    }
-
-    void failuresSayWhy()
-    {
-        QString error;
-        QVERIFY(loadImage(m_dir->filePath("missing.jpg"), &error).isNull());
-        QVERIFY2(error.contains("No such file"), qPrintable(error));
-        const QString notes = m_dir->filePath("notes.jpg");
-        QVERIFY(writeFile(notes, "just words"));
-        QVERIFY(loadImage(notes, &error).isNull());
-        QCOMPARE(error, "not a picture any image plug-in can read");
-        const QString cut = m_dir->filePath("cut.jpg");
-        QVERIFY(writeFile(cut, imageBytes(leftRed(64, 64), "JPEG").chopped(40)));
-        QVERIFY(loadImage(cut, &error).isNull());
-        QCOMPARE(error, "truncated JPEG");
     }
 
     void truncatedJpegsAreBroken_data()

@@ -162,8 +162,6 @@ void compareImages(const QImage& actual, const QImage& expected)
     QCOMPARE(actual.dotsPerMeterY(), expected.dotsPerMeterY());
     QCOMPARE(actual.colorSpace(), expected.colorSpace());
     QCOMPARE(actual.textKeys(), expected.textKeys());
-    for (const QString& key : expected.textKeys())
-        QCOMPARE(actual.text(key), expected.text(key));
     QCOMPARE(actual.text(), expected.text());
     QCOMPARE(actual, expected);
 }

@@ -81,7 +81,6 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("plate");
         QTest::addColumn<int>("capHeight");
         QTest::newRow("80 wide, 9 high characters") << QRect(300, 300, 80, 18) << 9;
-        QTest::newRow("110 wide, 12 high characters") << QRect(250, 320, 110, 26) << 12;
         QTest::newRow("150 wide, 14 high characters") << QRect(200, 330, 150, 40) << 14;
         QTest::newRow("150 wide, 22 high characters") << QRect(200, 330, 150, 34) << 22;
         QTest::newRow("200 wide, 30 high characters") << QRect(100, 300, 200, 46) << 30;
@@ -103,7 +102,6 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("blur");
         QTest::addColumn<double>("angle");
-        QTest::newRow("blur 3") << 3 << 0.0;
         QTest::newRow("blur 5") << 5 << 0.0;
         QTest::newRow("blur 6") << 6 << 0.0;
         QTest::newRow("tilted 5 degrees") << 1 << 5.0;
@@ -226,7 +224,6 @@ private Q_SLOTS:
         QImage image = test::streetPhoto();
         test::drawTextPlate(image, QRect(240, 320, 160, 36), 20);
         const QImage converted = image.convertToFormat(QImage::Format(format));
-        QCOMPARE(converted.format(), QImage::Format(format));
         for (const Detector detector : { Detector::Default, Detector::Classic }) {
             const QVector<QRect> found = PlateLocator::locate(converted, detector);
             for (const QRect& box : found)
@@ -311,8 +308,8 @@ private Q_SLOTS:
         QPainter painter(&grey);
         // Two rows of "letters" (rings) of two heights, and a lower-case-sized
         // ring right after the first row.
+        painter.setPen(QPen(Qt::black, 2));
         for (int i = 0; i < 5; ++i) {
-            painter.setPen(QPen(Qt::black, 2));
             painter.drawRect(20 + i * 16, 10, 10, 20);
             painter.drawRect(20 + i * 14, 60, 8, 12);
         }

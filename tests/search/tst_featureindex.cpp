@@ -257,6 +257,16 @@ private Q_SLOTS:
         compareSearches(70, 2);
         QVERIFY(!similaritySearch(*currentIndex(), folder() + "/p60.jpg").isEmpty());
 
+        // A rename keeps the number of rows: the path handed out before must
+        // not be handed out again.
+        const QString renamed = m_index->dataPath() + "/renamed.jpg";
+        QVERIFY(!moodSearch(*currentIndex(), 0, 0, 50).contains(renamed));
+        QVERIFY(exec(db, "update images set timg = 'renamed.jpg' where id = 11"));
+        const SearchResult afterRename = moodSearch(*currentIndex(), 0, 0, 50);
+        QVERIFY(afterRename.contains(renamed));
+        QVERIFY(!afterRename.contains(m_index->dataPath() + "/t11.jpg"));
+        compareSearches(70, 4);
+
         QVERIFY(removeImages(*currentIndex(), { m_index->dataPath() + "/t10.jpg" }).size() == 1);
         QVERIFY(!moodSearch(*currentIndex(), 0, 0, 50).contains(m_index->dataPath() + "/t10.jpg"));
         compareSearches(70, 3);

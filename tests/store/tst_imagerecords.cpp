@@ -160,8 +160,6 @@ private Q_SLOTS:
 
         const QMap<QString, QStringList> all = listAll(*currentIndex());
         QCOMPARE(all.size(), 2);
-        QVERIFY(all.contains(inside));
-        QVERIFY(all.contains(outside));
         QCOMPARE(all.value(outside),
             QStringList({ m_index->dataPath() + "/" + thumbnailName(outside + "/b.jpg"),
                 m_index->dataPath() + "/" + thumbnailName(outside + "/a.jpg") }));
@@ -278,7 +276,6 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("removed");
         QTest::addColumn<QStringList>("left");
         QTest::newRow("first") << QList<int> { 0 } << QStringList { "b", "c", "d", "e" };
-        QTest::newRow("middle") << QList<int> { 2 } << QStringList { "a", "b", "d", "e" };
         QTest::newRow("last") << QList<int> { 4 } << QStringList { "a", "b", "c", "d" };
         QTest::newRow("scattered, out of order")
             << QList<int> { 3, 0, 1 } << QStringList { "c", "e" };

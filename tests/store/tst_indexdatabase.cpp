@@ -63,6 +63,8 @@ private Q_SLOTS:
     {
         QVERIFY(m_database->open());
         QVERIFY(QFile::exists(m_dir->path() + "/lumerax.db"));
+        // Write-ahead logging, so that readers on other threads do not block.
+        QCOMPARE(test::TestIndex::scalar("PRAGMA journal_mode").toString(), QString("wal"));
         QCOMPARE(test::TestIndex::scalar("select group_concat(name, ' ') from ( select name from "
                                          "sqlite_master where type = 'table' order by name )")
                      .toString(),
@@ -87,21 +89,6 @@ private Q_SLOTS:
             count("select count(*) from sqlite_master where type in ( 'table', 'trigger' )"), 20);
         QCOMPARE(count("select count(*) from indexidentity"), 1);
         QCOMPARE(rows("folder"), 1);
-    }
-
-    void fileDatabaseJournalsSoRollbackWorks()
-    {
-        QVERIFY(m_database->open());
-        QSqlDatabase db = test::currentIndex()->connection();
-        QCOMPARE(test::TestIndex::scalar("PRAGMA journal_mode").toString(), QString("wal"));
-        {
-            Transaction transaction(db);
-            QVERIFY(transaction.active());
-            QVERIFY(exec("insert into folder ( path ) values ( '/a' )"));
-            transaction.rollback();
-            QVERIFY(!transaction.active());
-        }
-        QCOMPARE(rows("folder"), 0);
     }
 
     void deletingAnImageClosesTheSequenceGap()

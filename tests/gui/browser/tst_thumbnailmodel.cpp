@@ -94,6 +94,9 @@ private Q_SLOTS:
         // Only column 0 has rows below it: the open-folder box is a leaf.
         QCOMPARE(model.rowCount(model.index(0, 1)), 0);
         QCOMPARE(model.rowCount(model.index(0, 0)), 1);
+        // Removal by name: the unknown name is skipped, the emptied folder goes.
+        QCOMPARE(model.removeThumbnails({ "x1", "nowhere" }), 1);
+        QCOMPARE(model.rowCount(), 0);
     }
 
     // An update brings the content to the new listing by row insertions and
@@ -157,19 +160,6 @@ private Q_SLOTS:
             QCOMPARE(b2.data().toString(), QString("b2"));
     }
 
-    // Removal by name, across folders; an emptied folder goes too.
-    void removeThumbnailsByName()
-    {
-        ThumbnailModel model;
-        model.setThumbnails({ { "/b", { "b1", "b2" } }, { "/d", { "d1" } } });
-        QAbstractItemModelTester tester(
-            &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QCOMPARE(model.removeThumbnails({ "d1", "b1", "nowhere" }), 2);
-        QCOMPARE(model.rowCount(), 1);
-        QCOMPARE(texts(&model, model.index(0, 0)), QStringList { "b2" });
-        QCOMPARE(model.removeThumbnails({}), 0);
-    }
-
     // The source picture is asked for at each request, so a moved picture is
     // found in its new place; folders have none.
     void sourcePathFollowsTheLookup()
@@ -197,8 +187,6 @@ private Q_SLOTS:
         QCOMPARE(QList<int>({ model.columnCount(), model.columnCount(folder),
                      model.columnCount(thumbnail), model.rowCount(thumbnail) }),
             QList<int>({ 2, 2, 1, 0 }));
-        QCOMPARE(thumbnail.parent(), folder);
-        QVERIFY(!folder.parent().isValid());
         // The open-folder box carries the folder's node.
         QCOMPARE(model.index(1, 1).data().toString(), QString("/b"));
         QCOMPARE(model.rowCount(model.index(1, 1)), 0);

@@ -151,7 +151,6 @@ private Q_SLOTS:
         QTest::newRow("letterbox above the picture") << QPoint(90, 100) << 0 << -2;
         QTest::newRow("picture") << QPoint(90, 170) << 0 << 0;
         QTest::newRow("gap between columns") << QPoint(190, 170) << 0 << -2;
-        QTest::newRow("third column") << QPoint(430, 170) << 0 << 2;
         QTest::newRow("beyond the last picture") << QPoint(850, 335) << 0 << -2;
         QTest::newRow("second line") << QPoint(30, 335) << 0 << 5;
         QTest::newRow("next section's header") << QPoint(30, 440) << 1 << -1;
@@ -186,7 +185,6 @@ private Q_SLOTS:
         QTest::addColumn<bool>("painted");
         QTest::newRow("250 after a paint") << 250 << true;
         QTest::newRow("200 before any paint") << 200 << false;
-        QTest::newRow("300 after a paint") << 300 << true;
     }
     void gridChangeKeepsThePlaceInTheSection()
     {

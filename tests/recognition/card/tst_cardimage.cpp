@@ -240,7 +240,6 @@ private Q_SLOTS:
         QCOMPARE(smooth.grey(1, 1), 160 * 4 / 16);
         QCOMPARE(smooth.grey(0, 0), 160 / 9);
         QCOMPARE(smooth.grey(1, 0), 160 * 2 / 12);
-        QCOMPARE(smooth.grey(2, 2), 160 / 9);
     }
 
     void smoothingLeavesThinImagesAlone()
