@@ -193,14 +193,14 @@ void runDetector(
     // suppression looks one row ahead, thresholding one row behind.
     GradientRow twoAbove(w), above(w), current(w), below(w);
     k.gradientRow(
-        s0.data(), s1.data(), s2.data(), w, low, current.magnitude.data(), current.bucket.data());
+        s0.data(), s1.data(), s2.data(), w, current.magnitude.data(), current.bucket.data());
     for (int y = 1; y <= h - 2; ++y) {
         if (y + 1 <= h - 2) {
             std::swap(s0, s1);
             std::swap(s1, s2);
             smooth.next(s2.data());
-            k.gradientRow(s0.data(), s1.data(), s2.data(), w, low, below.magnitude.data(),
-                below.bucket.data());
+            k.gradientRow(
+                s0.data(), s1.data(), s2.data(), w, below.magnitude.data(), below.bucket.data());
         } else {
             std::fill(below.magnitude.begin(), below.magnitude.end(), 0);
         }

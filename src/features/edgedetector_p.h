@@ -11,7 +11,7 @@ inline constexpr int maxGradient = 1020;
 // 2 up to 112.5, 3 up to 157.5, 4 above. Exact: through fastAtan2.
 int edgeDirectionBucketExact(int gx, int gy);
 
-// The same from precomputed limits, for gradient components within
+// The same by integer comparisons, for gradient components within
 // [-maxGradient, maxGradient].
 int edgeDirectionBucket(int gx, int gy);
 

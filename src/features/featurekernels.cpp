@@ -14,8 +14,7 @@
 
 namespace veldra {
 
-// Defined before the kernels, which read them.
-const DirectionLimits& directionLimits();
+// Defined before the kernels, which read it.
 const int16_t* hueTable();
 
 namespace sse2 {
@@ -44,32 +43,6 @@ constexpr int Lanes = 8;
 
 namespace {
 
-// The folded angle in degrees, double(angle) * 180 / pi plus 180 when
-// negative, rises with the angle on either side of 0; so each bucket limit
-// (22.5, 67.5, 112.5, 157.5 degrees) is one float angle per side.
-double foldedDegrees(float angle)
-{
-    double theta = angle * 180.0 / 3.141592653589793;
-    if (theta < 0)
-        theta += 180;
-    return theta;
-}
-
-// The largest float of the same sign as start whose folded angle is <= limit.
-float largestWithin(float start, double limit)
-{
-    float a = start;
-    const float toward = start < 0 ? -0.0f : 4.0f;
-    const float away = start < 0 ? -4.0f : 0.0f;
-    while (foldedDegrees(a) > limit)
-        a = std::nextafter(a, away);
-    for (float next = std::nextafter(a, toward);
-         (start < 0) == (next < 0) && foldedDegrees(next) <= limit;
-         next = std::nextafter(a, toward))
-        a = next;
-    return a;
-}
-
 std::atomic<SimdLevel>& currentLevel()
 {
     static std::atomic<SimdLevel> level { bestSimdLevel() };
@@ -77,21 +50,6 @@ std::atomic<SimdLevel>& currentLevel()
 }
 
 } // namespace
-
-const DirectionLimits& directionLimits()
-{
-    static const DirectionLimits limits = [] {
-        DirectionLimits l;
-        const double bounds[4] = { 22.5, 67.5, 112.5, 157.5 };
-        for (int k = 0; k < 4; ++k) {
-            const double radians = bounds[k] * 3.141592653589793 / 180.0;
-            l.positive[k] = largestWithin(float(radians), bounds[k]);
-            l.negative[k] = largestWithin(float(radians - 3.141592653589793), bounds[k]);
-        }
-        return l;
-    }();
-    return limits;
-}
 
 const int16_t* hueTable()
 {

@@ -26,8 +26,7 @@ struct FeatureKernels
     void (*directionBuckets)(const int32_t* gx, const int32_t* gy, int count, int32_t* out);
     // Gradient magnitude and direction bucket (edgeDirectionBucket) of the
     // inner pixels of the row of s1; the first and last column get 0 (w >= 3).
-    // Buckets of magnitudes below low, which suppression drops, may be 0.
-    void (*gradientRow)(const int32_t* s0, const int32_t* s1, const int32_t* s2, int w, int low,
+    void (*gradientRow)(const int32_t* s0, const int32_t* s1, const int32_t* s2, int w,
         int32_t* magnitude, int32_t* bucket);
     // Non-maximum suppression of a row in place, left to right, against the
     // suppressed row above and the raw row below (w >= 3).
@@ -60,14 +59,5 @@ const int16_t* hueTable();
 
 // The kernels of the level in use (simdLevel()).
 const FeatureKernels& featureKernels();
-
-// Largest float angle (fastAtan2 result) in each direction bucket, for
-// non-negative angles and for negative ones.
-struct DirectionLimits
-{
-    float positive[4];
-    float negative[4];
-};
-const DirectionLimits& directionLimits();
 
 } // namespace veldra

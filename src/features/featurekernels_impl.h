@@ -121,52 +121,39 @@ inline void smoothRow(
     });
 }
 
-// fastAtan2 lane by lane, then the bucket from the angle limits: the same
-// single-precision operations in the same order as the scalar function.
-template <int M>
-inline typename V<M>::I directionBucket(
-    typename V<M>::I gx, typename V<M>::I gy, const DirectionLimits& limits)
+// The bucket of the folded fastAtan2 angle by integer comparisons. With
+// X = |gx|, Y = |gy|, the arctangent's folded angle is 90 X / (X + Y) degrees
+// when gx and gy have the same sign (0 counting as positive), else 180 less
+// that; so the limits 22.5 and 67.5 are 3 X = Y and X = 3 Y. On those ties
+// the float arithmetic lands in the upper bucket for same signs and in the
+// lower one otherwise, which the comparisons below follow (the test checks
+// every pair within the operators' range).
+template <int M> inline typename V<M>::I directionBucket(typename V<M>::I gx, typename V<M>::I gy)
 {
-    typedef typename V<M>::F F;
     typedef typename V<M>::I I;
-    const F a = __builtin_convertvector(gx, F);
-    const F b = __builtin_convertvector(gy, F);
-    const F ay = __builtin_convertvector(vabs<M>(gx), F) + 1e-10f;
-    const I forward = b >= 0.0f;
-    const F numerator = forward ? b - ay : b + ay;
-    const F denominator = forward ? b + ay : ay - b;
-    const F r = numerator / denominator;
-    const F base = forward ? F {} + 0.7853981852531433f : F {} + 2.356194496154785f;
-    const F product = 0.7853981852531433f * r;
-    F angle = base - product;
-    const I negative = a < 0.0f;
-    angle = negative ? -angle : angle;
-    const I below = angle < 0.0f;
-    I bucket = I {};
-    for (int k = 0; k < 4; ++k) {
-        const F limit = below ? splat<M>(limits.negative[k]) : splat<M>(limits.positive[k]);
-        bucket -= angle > limit;
-    }
-    return bucket;
+    const I x = vabs<M>(gx);
+    const I y = vabs<M>(gy);
+    // 0, 1 or 2 (masks are -1).
+    const I steps = -((3 * x >= y) + (x >= 3 * y));
+    const I same = (gx ^ gy) >= 0;
+    return same ? steps : 4 - steps;
 }
 
 inline void directionBuckets(const int32_t* gx, const int32_t* gy, int count, int32_t* out)
 {
-    const DirectionLimits& limits = directionLimits();
     sweep(0, count, [&]<int M>(int x) {
-        store<M>(out + x, directionBucket<M>(load<M>(gx + x), load<M>(gy + x), limits));
+        store<M>(out + x, directionBucket<M>(load<M>(gx + x), load<M>(gy + x)));
     });
 }
 
-inline void gradientRow(const int32_t* s0, const int32_t* s1, const int32_t* s2, int w, int low,
+inline void gradientRow(const int32_t* s0, const int32_t* s1, const int32_t* s2, int w,
     int32_t* magnitude, int32_t* buckets)
 {
-    const DirectionLimits& limits = directionLimits();
     magnitude[0] = magnitude[w - 1] = 0;
     buckets[0] = buckets[w - 1] = 0;
     // The middle row compares the right neighbour with the pixel itself, and
     // is left out in the first inner column.
-    auto gradients = [=, &limits]<int M>(int x, bool firstColumn) {
+    auto gradients = [=]<int M>(int x, bool firstColumn) {
         typedef typename V<M>::I I;
         const I gy = (load<M>(s2 + x - 1) + 2 * load<M>(s2 + x) + load<M>(s2 + x + 1))
             - (load<M>(s0 + x - 1) + 2 * load<M>(s0 + x) + load<M>(s0 + x + 1));
@@ -174,10 +161,8 @@ inline void gradientRow(const int32_t* s0, const int32_t* s1, const int32_t* s2,
             - (load<M>(s0 + x - 1) + load<M>(s2 + x - 1));
         if (!firstColumn)
             gx += 2 * (load<M>(s1 + x + 1) - load<M>(s1 + x));
-        const I m = vabs<M>(gx) + vabs<M>(gy);
-        store<M>(magnitude + x, m);
-        // Suppression zeroes pixels below low whatever their direction.
-        store<M>(buckets + x, anyLane<M>(m >= low) ? directionBucket<M>(gx, gy, limits) : I {});
+        store<M>(magnitude + x, vabs<M>(gx) + vabs<M>(gy));
+        store<M>(buckets + x, directionBucket<M>(gx, gy));
     };
     gradients.template operator()<1>(1, true);
     sweep(2, w - 1, [&]<int M>(int x) { gradients.template operator()<M>(x, false); });

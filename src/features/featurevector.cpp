@@ -213,7 +213,8 @@ QVector<QPair<int, int>> FeatureVector::computeColorWeights(const QImage& image)
     return weightsOf(countColours(image), qint64(image.width()) * image.height());
 }
 
-FeatureVector::FeatureVector(const QString& path, const QImage& picture)
+FeatureVector::FeatureVector(const QString& path, const QImage& picture,
+    const std::function<void(int, const uchar*)>& rowRead)
     : fileName(path)
 {
     width = picture.width();
@@ -229,12 +230,19 @@ FeatureVector::FeatureVector(const QString& path, const QImage& picture)
         // it, so the picture passes through the memory caches once.
         ColourCounter counter(width, format == QImage::Format_Grayscale8);
         rgn = densityOf(countEdgePixels(picture, 20, 58, 50,
-                            [&](int, const uchar* line) { counter.addRow(line); }),
+                            [&](int y, const uchar* line) {
+                                counter.addRow(line);
+                                if (rowRead)
+                                    rowRead(y, line);
+                            }),
             pixels);
         colours = counter.result();
     } else {
         rgn = edgeDensity(picture);
         colours = countColours(picture);
+        if (rowRead)
+            for (int y = 0; y < height; ++y)
+                rowRead(y, picture.constScanLine(y));
     }
     temperature = temperatureOf(colours, pixels);
     colorWeights = weightsOf(colours, pixels);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 namespace veldra {
 
 // The features of one picture as stored in the index.
@@ -12,8 +14,10 @@ class FeatureVector
 {
 public:
     // Computes every feature of the decoded picture; of the file only its
-    // size is read.
-    FeatureVector(const QString& fileName, const QImage& image);
+    // size is read. Each scan line of the image goes to rowRead(y, line)
+    // once and in order, while the features still hold it in the caches.
+    FeatureVector(const QString& fileName, const QImage& image,
+        const std::function<void(int, const uchar*)>& rowRead = {});
     FeatureVector() = default;
 
     QString fileName;

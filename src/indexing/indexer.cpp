@@ -49,13 +49,19 @@ int indexImage(const IndexDatabase& index, const LibrarySettings& settings, cons
     const QImage image = loadImage(file, &error, settings.maxImagePixels);
     if (image.isNull())
         return failed(Unreadable);
-    const FeatureVector record(file, image);
+    // The thumbnail's block averages are taken from each row as the
+    // features read it, so the picture leaves the memory once.
+    const bool thumbnails = settings.thumbnails;
+    ThumbnailReducer reducer(thumbnails ? image : QImage(), settings.thumbnailSize);
+    const FeatureVector record(file, image,
+        reducer.active() ? [&](int, const uchar* line) { reducer.addRow(line); }
+                         : std::function<void(int, const uchar*)>());
 
     // Scaling and encoding the thumbnail happen before the write lock is
     // taken, so the other workers are not kept waiting for them.
-    const bool thumbnails = settings.thumbnails;
-    const QByteArray thumbnailBytes
-        = thumbnails ? encodeThumbnail(file, image, settings.thumbnailSize) : QByteArray();
+    const QByteArray thumbnailBytes = thumbnails
+        ? encodeThumbnail(file, image, settings.thumbnailSize, reducer.reduced())
+        : QByteArray();
     const QString thumbnail = thumbnails ? thumbnailPath(index.dataPath(), file) : QString();
 
     Transaction transaction(index.connection());

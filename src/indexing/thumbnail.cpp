@@ -3,17 +3,43 @@
 #include "imageloader.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QSaveFile>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace veldra {
 
 namespace {
 
-QByteArray encodeAs(const QString& name, const QImage& image, int size)
+// The thumbnail's size: the image's scaled into the box, as QImage::scaled
+// makes it.
+QSize boxSize(const QImage& image, int size)
 {
-    const QImage scaled = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QSize target = image.size().scaled(size, size, Qt::KeepAspectRatio);
+    return QSize(std::max(target.width(), 1), std::max(target.height(), 1));
+}
+
+QImage scaledIntoBox(const QImage& image, int size, const QImage& reduced)
+{
+    if (!reduced.isNull())
+        return reduced.scaled(
+            boxSize(image, size), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    ThumbnailReducer reducer(image, size);
+    if (!reducer.active())
+        return image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    for (int y = 0; y < image.height(); ++y)
+        reducer.addRow(image.constScanLine(y));
+    return scaledIntoBox(image, size, reducer.reduced());
+}
+
+QByteArray encodeAs(const QString& name, const QImage& image, int size, const QImage& reduced)
+{
+    const QImage scaled = scaledIntoBox(image, size, reduced);
     if (scaled.isNull())
         return QByteArray();
 
@@ -32,9 +58,79 @@ QByteArray encodeAs(const QString& name, const QImage& image, int size)
 
 } // namespace
 
-QByteArray encodeThumbnail(const QString& path, const QImage& image, int size)
+// Sums of two channels share a word in 16-bit halves: blocks of at most
+// 16 x 16 pixels keep them apart. Premultiplied or opaque pixels average
+// channel by channel.
+ThumbnailReducer::ThumbnailReducer(const QImage& image, int size)
+    : m_width(image.width())
+    , m_height(image.height())
 {
-    return encodeAs(thumbnailName(path), image, size);
+    const QImage::Format format = image.format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied)
+        return;
+    const QSize target = boxSize(image, size);
+    m_factor = std::min({ m_width / (2 * target.width()), m_height / (2 * target.height()), 16 });
+    if (m_factor < 2)
+        return;
+    m_out
+        = QImage((m_width + m_factor - 1) / m_factor, (m_height + m_factor - 1) / m_factor, format);
+    if (m_out.isNull()) {
+        m_factor = 1;
+        return;
+    }
+    m_out.setColorSpace(image.colorSpace());
+    m_blueRed.assign(size_t(m_width), 0);
+    m_greenAlpha.assign(size_t(m_width), 0);
+}
+
+void ThumbnailReducer::addRow(const uchar* bytes)
+{
+    if (!active() || m_row >= m_height)
+        return;
+    // Locals and restrict let the compiler keep the loop in vector registers.
+    const int w = m_width;
+    const uint32_t* __restrict line = reinterpret_cast<const uint32_t*>(bytes);
+    uint32_t* __restrict blueRed = m_blueRed.data();
+    uint32_t* __restrict greenAlpha = m_greenAlpha.data();
+    for (int x = 0; x < w; ++x) {
+        blueRed[x] += line[x] & 0x00ff00ffu;
+        greenAlpha[x] += (line[x] >> 8) & 0x00ff00ffu;
+    }
+    ++m_row;
+    if (m_row % m_factor != 0 && m_row != m_height)
+        return;
+
+    // A block row is complete (the last may be lower).
+    const int factor = m_factor;
+    const int rows = (m_row - 1) % factor + 1;
+    uint32_t* out = reinterpret_cast<uint32_t*>(m_out.scanLine((m_row - 1) / factor));
+    const uint32_t blockCount = uint32_t(rows * factor);
+    const uint64_t blockReciprocal = (uint64_t(1) << 32) / blockCount + 1;
+    for (int ox = 0, left = 0; left < w; ++ox, left += factor) {
+        const int end = std::min(left + factor, w);
+        uint32_t br = 0, ga = 0;
+        for (int x = left; x < end; ++x) {
+            br += blueRed[x];
+            ga += greenAlpha[x];
+        }
+        // (sum + count / 2) / count by a reciprocal: exact for every sum of
+        // up to count 8-bit values and count up to 256.
+        const uint32_t count = uint32_t(rows * (end - left));
+        const uint64_t reciprocal
+            = count == blockCount ? blockReciprocal : (uint64_t(1) << 32) / count + 1;
+        const auto average
+            = [&](uint32_t sum) { return uint32_t(((sum + count / 2) * reciprocal) >> 32); };
+        out[ox] = average(ga >> 16) << 24 | average(br >> 16) << 16 | average(ga & 0xffff) << 8
+            | average(br & 0xffff);
+    }
+    std::fill(m_blueRed.begin(), m_blueRed.end(), 0);
+    std::fill(m_greenAlpha.begin(), m_greenAlpha.end(), 0);
+}
+
+QByteArray encodeThumbnail(
+    const QString& path, const QImage& image, int size, const QImage& reduced)
+{
+    return encodeAs(thumbnailName(path), image, size, reduced);
 }
 
 bool writeThumbnail(const QString& file, const QByteArray& bytes, QString* error)
@@ -64,7 +160,7 @@ bool rebuildThumbnail(const QString& thumbnailFile, const QString& sourcePath, i
         return false;
     // The name decides the format, whichever rule made it.
     return writeThumbnail(
-        thumbnailFile, encodeAs(QFileInfo(thumbnailFile).fileName(), image, size), error);
+        thumbnailFile, encodeAs(QFileInfo(thumbnailFile).fileName(), image, size, QImage()), error);
 }
 
 QString makeThumbnail(const QString& dataPath, int size, const QString& path, const QImage* image)

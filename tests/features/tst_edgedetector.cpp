@@ -207,7 +207,7 @@ private Q_SLOTS:
             }
     }
 
-    void directionLimitsAgreeWithTheArctangent()
+    void directionBucketsAgreeWithTheArctangent()
     {
         QList<SimdLevel> levels = { SimdLevel::Sse2 };
         if (bestSimdLevel() == SimdLevel::Avx2)

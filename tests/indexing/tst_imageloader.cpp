@@ -1,3 +1,4 @@
+#include "features/featurevector.h"
 #include "indexing/imageloader.h"
 #include "indexing/thumbnail.h"
 #include "support/exifjpeg.h"
@@ -10,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTransform>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace veldra;
 using namespace veldra::test;
@@ -480,6 +484,62 @@ private Q_SLOTS:
         other.fill(Qt::green);
         QCOMPARE(makeThumbnail(m_dir->path(), box, path, &other), written);
         QCOMPARE(QImage(written).size(), QSize(box / 4, box));
+    }
+
+    void largePicturesScaleAsTheToolkitDoes_data()
+    {
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<int>("box");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("alpha");
+        // Block sizes from 2 (just twice the thumbnail) to the cap of 16,
+        // sides that are no multiple of the block, formats summed as they are
+        // and one that is not.
+        QTest::newRow("12 MP, odd sides")
+            << QSize(4001, 2999) << 250 << int(QImage::Format_RGB32) << 255;
+        QTest::newRow("twice the box")
+            << QSize(1000, 500) << 250 << int(QImage::Format_RGB32) << 255;
+        QTest::newRow("just under twice")
+            << QSize(999, 500) << 250 << int(QImage::Format_RGB32) << 255;
+        QTest::newRow("tall") << QSize(301, 1999) << 50 << int(QImage::Format_RGB32) << 255;
+        QTest::newRow("capped block")
+            << QSize(3300, 3300) << 50 << int(QImage::Format_RGB32) << 255;
+        QTest::newRow("premultiplied")
+            << QSize(1603, 1201) << 100 << int(QImage::Format_ARGB32_Premultiplied) << 200;
+        QTest::newRow("straight alpha")
+            << QSize(1603, 1201) << 100 << int(QImage::Format_ARGB32) << 200;
+        QTest::newRow("grey") << QSize(1603, 1201) << 100 << int(QImage::Format_Grayscale8) << 255;
+    }
+
+    void largePicturesScaleAsTheToolkitDoes()
+    {
+        QFETCH(QSize, source);
+        QFETCH(int, box);
+        QFETCH(int, format);
+        QFETCH(int, alpha);
+        QImage image(source, QImage::Format_ARGB32);
+        for (int y = 0; y < source.height(); ++y)
+            for (int x = 0; x < source.width(); ++x)
+                image.setPixel(
+                    x, y, qRgba(x * 255 / source.width(), y * 255 / source.height(), 90, alpha));
+        image.convertTo(QImage::Format(format));
+        const QImage expected
+            = image.scaled(box, box, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                  .convertToFormat(QImage::Format_ARGB32);
+
+        const QImage thumbnail = QImage::fromData(encodeThumbnail("picture.png", image, box))
+                                     .convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(thumbnail.size(), expected.size());
+        int worst = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x) {
+                const QRgb a = thumbnail.pixel(x, y), b = expected.pixel(x, y);
+                worst = std::max(
+                    { worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                        std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b)) });
+            }
+        // Gradients come out within the toolkit's own sampling steps.
+        QVERIFY2(worst <= 3, qPrintable(QString("channels differ by up to %1").arg(worst)));
     }
 
     void undecodableSourceWritesNothing()
