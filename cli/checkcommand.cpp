@@ -68,7 +68,7 @@ int runCheck(const QStringList& arguments)
         return *exit;
     if (command.parser.isSet(prune) && !command.parser.isSet(repair))
         return command.usageError(QStringLiteral("--prune needs --repair"));
-    Library* library = nullptr;
+    std::unique_ptr<Library> library;
     if (const auto exit = openIndex(command.parser, library))
         return *exit;
 

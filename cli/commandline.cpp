@@ -53,7 +53,7 @@ QCommandLineOption classicOption()
                        "detector."));
 }
 
-std::optional<int> openIndex(const QCommandLineParser& parser, Library*& library)
+std::optional<int> openIndex(const QCommandLineParser& parser, std::unique_ptr<Library>& library)
 {
     // A run's choices stay with the run: the settings file is only read, so
     // a database it names is used unless --database says otherwise.
@@ -63,8 +63,7 @@ std::optional<int> openIndex(const QCommandLineParser& parser, Library*& library
     settings.thumbnails = true;
     if (settings.thumbnailSize < 1)
         settings.thumbnailSize = defaultThumbnailSize;
-    // Lives until the process ends, like the window's library.
-    library = new Library(settings);
+    library = std::make_unique<Library>(settings);
     library->open();
     const QSqlDatabase db = library->connection();
     if (!db.isOpen())

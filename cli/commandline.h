@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -64,7 +65,7 @@ private:
 // database for this run only. Nothing is written to the settings file. Sets
 // library to the opened index, or returns the exit code when it could not be
 // opened.
-std::optional<int> openIndex(const QCommandLineParser& parser, Library*& library);
+std::optional<int> openIndex(const QCommandLineParser& parser, std::unique_ptr<Library>& library);
 
 // Compact JSON text of one value as QJsonDocument writes it (a double in the
 // shortest form that reads back to the same value, not-a-number as null).

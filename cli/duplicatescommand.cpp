@@ -48,7 +48,7 @@ int runDuplicates(const QStringList& arguments)
                     : QStringLiteral("no such folder: %1").arg(folder));
         folders << QFileInfo(folder).absoluteFilePath();
     }
-    Library* library = nullptr;
+    std::unique_ptr<Library> library;
     if (const auto exit = openIndex(command.parser, library))
         return *exit;
 

@@ -278,7 +278,7 @@ int runIndex(const QStringList& arguments)
         = command.intOption(QStringLiteral("jobs"), 1, 1024, QThread::idealThreadCount());
     if (!jobs)
         return UsageError;
-    Library* library = nullptr;
+    std::unique_ptr<Library> library;
     if (const auto exit = openIndex(command.parser, library))
         return *exit;
     const bool verbose = command.parser.isSet(QStringLiteral("verbose"));
@@ -298,8 +298,8 @@ int runIndex(const QStringList& arguments)
         library->setIndexingJobs(*jobs);
         if (::socketpair(AF_UNIX, SOCK_STREAM, 0, interruptPipe) == 0) {
             auto* notifier = new QSocketNotifier(interruptPipe[0], QSocketNotifier::Read, qApp);
-            QObject::connect(
-                notifier, &QSocketNotifier::activated, [notifier, library, &interrupted] {
+            QObject::connect(notifier, &QSocketNotifier::activated,
+                [notifier, library = library.get(), &interrupted] {
                     notifier->setEnabled(false);
                     interrupted = true;
                     err() << Qt::endl

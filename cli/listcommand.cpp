@@ -18,7 +18,7 @@ int runList(const QStringList& arguments)
         QStringLiteral("json"), QStringLiteral("Print one JSON object: folder -> thumbnails.")));
     if (const auto exit = command.parse(arguments, 0, 0))
         return *exit;
-    Library* library = nullptr;
+    std::unique_ptr<Library> library;
     if (const auto exit = openIndex(command.parser, library))
         return *exit;
 

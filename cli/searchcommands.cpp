@@ -118,7 +118,7 @@ int runSimilar(const QStringList& arguments)
         return *exit;
     if (const auto exit = resultLimit(command, &limit))
         return *exit;
-    Library* library = nullptr;
+    std::unique_ptr<Library> library;
     if (const auto exit = openIndex(command.parser, library))
         return *exit;
 
@@ -163,7 +163,7 @@ int runColor(const QStringList& arguments)
             return command.usageError(QStringLiteral("'%1' is not a colour").arg(text));
         colors << color;
     }
-    Library* library = nullptr;
+    std::unique_ptr<Library> library;
     if (const auto exit = openIndex(command.parser, library))
         return *exit;
     return printResult(
@@ -199,7 +199,7 @@ int runMood(const QStringList& arguments)
     const auto balance = command.intArgument(2, QStringLiteral("balance"), 0, 100);
     if (!balance)
         return UsageError;
-    Library* library = nullptr;
+    std::unique_ptr<Library> library;
     if (const auto exit = openIndex(command.parser, library))
         return *exit;
     return printResult(
