@@ -110,6 +110,8 @@ int score(const QString& folder, const QString& templates, uint32_t rules, doubl
         reader.setFamilyMargin(familyMargin);
     if (qEnvironmentVariableIsSet("CARDEVAL_NO_RECTIFY"))
         reader.setRectifying(false);
+    if (qEnvironmentVariableIsSet("CARDEVAL_NO_SHARPEN"))
+        reader.setSharpening(false);
     if (!qEnvironmentVariableIsEmpty("CARDEVAL_INK_BIAS"))
         reader.setSmallTypeInkBias(qEnvironmentVariable("CARDEVAL_INK_BIAS").toDouble());
 
@@ -220,6 +222,7 @@ int debugCard(const QString& image, const QString& output, QTextStream& out)
     layout.findLines();
     // Every line's canvases side by side, with the reader's figures.
     CardLineReader reader;
+    reader.setSharpening(!qEnvironmentVariableIsSet("CARDEVAL_NO_SHARPEN"));
     const float scale = layout.scale();
     int index = 0;
     for (const CardRect& box : layout.boxes()) {

@@ -6,6 +6,7 @@
 #include "cardrectifier.h"
 #include "charclassifier.h"
 #include "lightingcorrector.h"
+#include "linesharpener.h"
 #include "linetext.h"
 #include "skewcorrector.h"
 #include "templatestore.h"
@@ -166,12 +167,23 @@ std::vector<std::string> BCR::readCard(const std::string& path)
         float capital = 0;
         // Small type is read a second time at a darker threshold, where the
         // blurred letters come apart; the reading the templates agree with
-        // better wins.
-        for (const double bias : { 0.0, m_smallTypeInkBias }) {
+        // better wins. Blurred or shaken small type is read once more with
+        // its blur undone.
+        bool sharpen = false;
+        for (int pass = 0; pass < 4; ++pass) {
+            const double bias = pass % 2 ? m_smallTypeInkBias : 0.0;
+            if (pass == 2) {
+                if (!m_sharpening || !reader.enlarged() || !LineSharpener::blurred(reader.blur()))
+                    break;
+                sharpen = true;
+            }
+            if (pass % 2 && (bias <= 0 || !reader.enlarged()))
+                continue;
             reader.setInkBias(bias);
+            reader.setSharpening(sharpen);
             const std::vector<CardGlyph> glyphs = reader.read(m_card, inCard);
-            if (bias > 0 && glyphs.empty())
-                break;
+            if (pass > 0 && glyphs.empty())
+                continue;
             const TemplateStore* lineSet = m_templates.get();
             double lineScore = 0;
             std::vector<LineCharacter> read = recognise(glyphs, classifier, *lineSet, lineScore);
@@ -204,9 +216,8 @@ std::vector<std::string> BCR::readCard(const std::string& path)
                 score = lineScore;
                 capital = lineCapital;
             }
-            if (!reader.enlarged() || m_smallTypeInkBias <= 0)
-                break;
         }
+        reader.setSharpening(false);
         reader.setInkBias(0);
         // Digits sit in cells of equal width: a narrow one (a 1, often read
         // as I or l) has wide margins that are no word gap. Spacing looks at

@@ -59,6 +59,8 @@ public:
     // How far small type's second reading moves the ink threshold towards
     // the ink (see CardLineReader::setInkBias); 0 reads it once.
     void setSmallTypeInkBias(double bias) { m_smallTypeInkBias = bias; }
+    // Whether blurred small type is also read with its blur undone.
+    void setSharpening(bool sharpen) { m_sharpening = sharpen; }
     // Whether cards photographed from the side are rectified first.
     void setRectifying(bool rectify) { m_rectify = rectify; }
 
@@ -86,6 +88,7 @@ private:
     double m_familyMargin = 0.02;
     double m_smallTypeInkBias = 0.55;
     bool m_rectify = true;
+    bool m_sharpening = true;
 };
 
 } // namespace veldra

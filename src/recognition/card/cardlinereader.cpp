@@ -1,6 +1,7 @@
 #include "cardlinereader.h"
 
 #include "features/edgedetector.h"
+#include "linesharpener.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +51,22 @@ std::vector<CardGlyph> CardLineReader::readLine(const CardImage& line, int coreT
         for (int y = 0; y < m_height; ++y)
             m_grey[size_t(y) * size_t(m_width) + size_t(x)]
                 = uint8_t((column[size_t(y)] >> 16) & 0xFFu);
+    }
+
+    // Blur that is wide against the strokes merges them at any threshold;
+    // it is undone first, where the line's own pixels still show it. The
+    // second reading of a line at another threshold reuses the result.
+    m_blur = LineSharpener::estimate(m_grey, m_width, m_height);
+    m_sharpened = false;
+    if (m_sharpening && LineSharpener::blurred(m_blur)) {
+        if (m_grey != m_unsharpened) {
+            m_unsharpened = m_grey;
+            m_sharpenedWorked
+                = LineSharpener::sharpen(m_grey, m_width, m_height, m_blur, sharpeningIterations);
+            m_sharpenedGrey = m_grey;
+        }
+        m_grey = m_sharpenedGrey;
+        m_sharpened = m_sharpenedWorked;
     }
 
     // Small type is read at least at minimumCore rows: the grey is enlarged
@@ -374,11 +391,42 @@ void CardLineReader::label(const std::vector<CardRect>& columns, int coreTop, in
     const int w = m_width;
     const int h = m_height;
     std::vector<uint8_t> ink(size_t(w) * size_t(h), 0);
+    // Where blur was undone, the halos of neighbouring letters still meet
+    // below the line's threshold; a pixel is ink only when it is also darker
+    // than its surroundings, which keeps the light gap between them paper.
+    const bool local = m_sharpened;
+    std::vector<long> integral;
+    const int radius = std::max(2, (coreBottom - coreTop + 1) / 8);
+    constexpr int offset = -16;
+    if (local) {
+        integral.assign(size_t(w + 1) * size_t(h + 1), 0);
+        for (int y = 0; y < h; ++y) {
+            long row = 0;
+            for (int x = 0; x < w; ++x) {
+                row += m_grey[size_t(y) * size_t(w) + size_t(x)];
+                integral[size_t(y + 1) * size_t(w + 1) + size_t(x + 1)]
+                    = integral[size_t(y) * size_t(w + 1) + size_t(x + 1)] + row;
+            }
+        }
+    }
+    auto localMean = [&](int x, int y) {
+        const int xa = std::max(0, x - radius);
+        const int xb = std::min(w, x + radius + 1);
+        const int ya = std::max(0, y - radius);
+        const int yb = std::min(h, y + radius + 1);
+        const long sum = integral[size_t(yb) * size_t(w + 1) + size_t(xb)]
+            - integral[size_t(ya) * size_t(w + 1) + size_t(xb)]
+            - integral[size_t(yb) * size_t(w + 1) + size_t(xa)]
+            + integral[size_t(ya) * size_t(w + 1) + size_t(xa)];
+        return int(sum / ((yb - ya) * (xb - xa)));
+    };
     for (const CardRect& c : columns)
         for (int x = std::max(0, c.left - 1); x <= c.right; ++x)
-            for (int y = 0; y < h; ++y)
-                if (m_grey[size_t(y) * size_t(w) + size_t(x)] < m_threshold)
+            for (int y = 0; y < h; ++y) {
+                const int g = m_grey[size_t(y) * size_t(w) + size_t(x)];
+                if (g < m_threshold && (!local || g < localMean(x, y) + offset))
                     ink[size_t(y) * size_t(w) + size_t(x)] = 1;
+            }
     m_labels.assign(ink.size(), 0);
     std::vector<int> stack;
     int next = 0;

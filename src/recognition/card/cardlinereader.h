@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cardglyph.h"
+#include "linesharpener.h"
 
 #include <cstdint>
 #include <vector>
@@ -33,6 +34,11 @@ public:
     // towards the ink level: blurred small letters whose halos merge at the
     // threshold found come apart at a darker one.
     void setInkBias(double bias) { m_inkBias = bias; }
+    // Undo the measured blur of a line before cutting it.
+    void setSharpening(bool sharpen) { m_sharpening = sharpen; }
+    // The blur measured on the last line, and whether it was undone.
+    const LineBlur& blur() const { return m_blur; }
+    bool sharpened() const { return m_sharpened; }
     // The last line was enlarged before cutting (small type).
     bool enlarged() const { return m_enlarged; }
 
@@ -46,6 +52,8 @@ public:
     static constexpr int canvasSide = 48;
     // Lines whose core is lower than this many rows are enlarged first.
     static constexpr int minimumCore = 36;
+    // Deconvolution rounds for a blurred line.
+    static constexpr int sharpeningIterations = 20;
     static constexpr uint32_t canvasBackground = 0xFF737373u;
     // Canvas rows of the baseline and of the top of a capital letter.
     static constexpr int baselineRow = 34;
@@ -98,6 +106,12 @@ private:
     bool m_markers = true;
     bool m_enlarged = false;
     double m_inkBias = 0;
+    bool m_sharpening = false;
+    bool m_sharpened = false;
+    bool m_sharpenedWorked = false;
+    LineBlur m_blur;
+    std::vector<uint8_t> m_unsharpened;
+    std::vector<uint8_t> m_sharpenedGrey;
     float m_baseline = 0;
     float m_capHeight = 0;
     float m_alternativeCapHeight = 0;
