@@ -183,23 +183,12 @@ bool CardRectifier::rectify(const CardImage& grey, CardImage& card)
     // Inverse mapping with bilinear sampling of the photo.
     CardImage result;
     result.resize(cw, ch);
-    const int gw = grey.width();
-    const int gh = grey.height();
     for (int x = 0; x < cw; ++x) {
         std::vector<uint32_t>& column = result.column(x);
         for (int y = 0; y < ch; ++y) {
             const QPointF source = map.map(QPointF(x + 0.5, y + 0.5));
-            const double sx = std::clamp(source.x() - 0.5, 0.0, double(gw - 1));
-            const double sy = std::clamp(source.y() - 0.5, 0.0, double(gh - 1));
-            const int x0 = int(sx);
-            const int y0 = int(sy);
-            const int x1 = std::min(x0 + 1, gw - 1);
-            const int y1 = std::min(y0 + 1, gh - 1);
-            const double tx = sx - x0;
-            const double ty = sy - y0;
-            const double upper = grey.grey(x0, y0) * (1 - tx) + grey.grey(x1, y0) * tx;
-            const double lower = grey.grey(x0, y1) * (1 - tx) + grey.grey(x1, y1) * tx;
-            column[size_t(y)] = CardImage::greyPixel(int(upper * (1 - ty) + lower * ty + 0.5));
+            column[size_t(y)]
+                = CardImage::greyPixel(grey.bilinearGrey(source.x() - 0.5, source.y() - 0.5));
         }
     }
     card = std::move(result);

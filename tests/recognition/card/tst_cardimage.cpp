@@ -197,6 +197,35 @@ private Q_SLOTS:
         QCOMPARE(image.pixel(1, 1), CardImage::greyPixel(grey));
     }
 
+    void bilinearSampling_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::addColumn<int>("expected");
+        // Grey levels 0 10 / 100 110 in a 2 x 2 image (x across).
+        QTest::newRow("pixel") << 1.0 << 1.0 << 110;
+        QTest::newRow("between columns") << 0.5 << 0.0 << 5;
+        QTest::newRow("between rows") << 0.0 << 0.25 << 25;
+        QTest::newRow("centre") << 0.5 << 0.5 << 55;
+        QTest::newRow("last column, nearly the last row") << 1.0 << 0.999 << 110;
+        QTest::newRow("off the left, clamped") << -3.0 << 1.0 << 100;
+        QTest::newRow("off the bottom right, clamped") << 9.0 << 9.0 << 110;
+    }
+    void bilinearSampling()
+    {
+        QFETCH(double, x);
+        QFETCH(double, y);
+        QFETCH(int, expected);
+        CardImage image(2, 2);
+        image.setPixel(0, 0, CardImage::greyPixel(0));
+        image.setPixel(1, 0, CardImage::greyPixel(10));
+        image.setPixel(0, 1, CardImage::greyPixel(100));
+        image.setPixel(1, 1, CardImage::greyPixel(110));
+        QCOMPARE(image.bilinearGrey(x, y), expected);
+        // A single pixel is all there is to sample anywhere.
+        QCOMPARE(uniform(1, 1, 77).bilinearGrey(x, y), 77);
+    }
+
     void rescaling_data()
     {
         QTest::addColumn<QSize>("source");
