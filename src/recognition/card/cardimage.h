@@ -90,6 +90,10 @@ private:
     std::vector<std::vector<uint32_t>> m_columns;
 };
 
+// Otsu's split of a 256-bin grey histogram: the first grey level of the
+// brighter class; none when no level separates two classes.
+int otsuThreshold(const int* histogram, int none);
+
 // The first grey level at which the running count of a 256-bin grey
 // histogram reaches share of total; 255 when it never does.
 int histogramPercentile(const int* histogram, long total, double share);

@@ -11,36 +11,6 @@ namespace veldra {
 
 namespace {
 
-// Otsu's split of the grey histogram.
-int otsuThreshold(const std::vector<uint8_t>& grey)
-{
-    long histogram[256] = {};
-    for (uint8_t g : grey)
-        ++histogram[g];
-    const long total = long(grey.size());
-    double sum = 0;
-    for (int k = 0; k < 256; ++k)
-        sum += double(k) * double(histogram[k]);
-    long below = 0;
-    double belowSum = 0;
-    double best = -1;
-    int threshold = 128;
-    for (int k = 0; k < 255; ++k) {
-        below += histogram[k];
-        belowSum += double(k) * double(histogram[k]);
-        const long above = total - below;
-        if (below == 0 || above == 0)
-            continue;
-        const double difference = belowSum / double(below) - (sum - belowSum) / double(above);
-        const double between = double(below) * double(above) * difference * difference;
-        if (between > best) {
-            best = between;
-            threshold = k + 1;
-        }
-    }
-    return threshold;
-}
-
 double distance(const QPointF& a, const QPointF& b)
 {
     return std::hypot(a.x() - b.x(), a.y() - b.y());
@@ -62,7 +32,10 @@ bool CardRectifier::rectify(const CardImage& grey, CardImage& card)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             levels[size_t(y) * size_t(w) + size_t(x)] = uint8_t(coarse.grey(x, y));
-    const int threshold = otsuThreshold(levels);
+    int histogram[256] = {};
+    for (uint8_t g : levels)
+        ++histogram[g];
+    const int threshold = otsuThreshold(histogram, 128);
 
     // The largest bright region (4-connected).
     std::vector<int> labels(levels.size(), 0);

@@ -226,6 +226,25 @@ private Q_SLOTS:
         QCOMPARE(uniform(1, 1, 77).bilinearGrey(x, y), 77);
     }
 
+    void otsuSplit()
+    {
+        int histogram[256] = {};
+        // No pixels, or all of one level: nothing to split.
+        QCOMPARE(otsuThreshold(histogram, 128), 128);
+        histogram[255] = 10;
+        QCOMPARE(otsuThreshold(histogram, 0), 0);
+        // Two levels: the brighter one starts the upper class.
+        histogram[40] = 30;
+        QCOMPARE(otsuThreshold(histogram, 0), 41);
+        // A third level nearer the dark one joins the dark class.
+        histogram[60] = 30;
+        QCOMPARE(otsuThreshold(histogram, 0), 61);
+        histogram[0] = 5;
+        histogram[255] = 0;
+        histogram[60] = 0;
+        QCOMPARE(otsuThreshold(histogram, 0), 1);
+    }
+
     void rescaling_data()
     {
         QTest::addColumn<QSize>("source");
