@@ -102,21 +102,32 @@ struct Totals
 };
 
 int score(const QString& folder, const QString& templates, uint32_t rules, double familyMargin,
-    bool verbose, bool anchor, QTextStream& out)
+    bool verbose, bool anchor, bool unsharpened, QTextStream& out)
 {
     BCR reader(TemplateStore::filesIn(templates));
+    // The same reader without the sharpening of blurred small type, beside.
+    BCR plainReader(TemplateStore::filesIn(templates));
+    plainReader.setConfusionRuleGroups(rules);
+    if (familyMargin >= 0)
+        plainReader.setFamilyMargin(familyMargin);
+    plainReader.setSharpening(false);
     reader.setConfusionRuleGroups(rules);
     if (familyMargin >= 0)
         reader.setFamilyMargin(familyMargin);
-    if (qEnvironmentVariableIsSet("CARDEVAL_NO_RECTIFY"))
+    if (qEnvironmentVariableIsSet("CARDEVAL_NO_RECTIFY")) {
         reader.setRectifying(false);
+        plainReader.setRectifying(false);
+    }
     if (qEnvironmentVariableIsSet("CARDEVAL_NO_SHARPEN"))
         reader.setSharpening(false);
-    if (!qEnvironmentVariableIsEmpty("CARDEVAL_INK_BIAS"))
+    if (!qEnvironmentVariableIsEmpty("CARDEVAL_INK_BIAS")) {
         reader.setSmallTypeInkBias(qEnvironmentVariable("CARDEVAL_INK_BIAS").toDouble());
+        plainReader.setSmallTypeInkBias(qEnvironmentVariable("CARDEVAL_INK_BIAS").toDouble());
+    }
 
     QMap<QString, Totals> totals;
     QMap<QString, Totals> anchorTotals;
+    QMap<QString, Totals> plainTotals;
     const QDir dir(folder);
     for (const QString& name :
         dir.entryList({ QStringLiteral("*.jpg") }, QDir::Files, QDir::Name)) {
@@ -135,6 +146,13 @@ int score(const QString& folder, const QString& templates, uint32_t rules, doubl
         const CardScore s = scoreCard(recognised, truth);
         const QString variant = name.section(QLatin1Char('_'), 0, 0);
         totals[variant].add(s, seconds);
+        if (unsharpened) {
+            timer.restart();
+            QStringList plain;
+            for (const std::string& line : plainReader.readCard(dir.filePath(name).toStdString()))
+                plain << QString::fromLatin1(line.data(), qsizetype(line.size()));
+            plainTotals[variant].add(scoreCard(plain, truth), timer.nsecsElapsed() / 1e9);
+        }
         QStringList anchorLines;
         if (anchor) {
             double anchorSeconds = 0;
@@ -155,10 +173,15 @@ int score(const QString& folder, const QString& templates, uint32_t rules, doubl
                 out << "   anchor: " << line << Qt::endl;
         }
     }
-    auto row = [&out, anchor](const QString& name, const Totals& t, const Totals& a) {
-        out << QStringLiteral("%1 %2 %3 %4 %5")
-                   .arg(name, -12)
-                   .arg(t.cards, 6)
+    auto row = [&out, anchor, unsharpened](
+                   const QString& name, const Totals& t, const Totals& a, const Totals& p) {
+        out << QStringLiteral("%1 %2 ").arg(name, -12).arg(t.cards, 6);
+        if (unsharpened && p.cards)
+            out << QStringLiteral("%1 %2 %3 ")
+                       .arg(100 * p.characters / p.cards, 7, 'f', 1)
+                       .arg(100 * p.lines / p.cards, 7, 'f', 1)
+                       .arg(p.seconds / p.cards, 8, 'f', 3);
+        out << QStringLiteral("%1 %2 %3")
                    .arg(100 * t.characters / t.cards, 7, 'f', 1)
                    .arg(100 * t.lines / t.cards, 7, 'f', 1)
                    .arg(t.seconds / t.cards, 8, 'f', 3);
@@ -169,9 +192,15 @@ int score(const QString& folder, const QString& templates, uint32_t rules, doubl
                        .arg(a.seconds / a.cards, 8, 'f', 3);
         out << Qt::endl;
     };
-    out << QStringLiteral("%1 %2 %3 %4 %5")
+    out << QStringLiteral("%1 %2 ")
                .arg(QStringLiteral("variant"), -12)
-               .arg(QStringLiteral("cards"), 6)
+               .arg(QStringLiteral("cards"), 6);
+    if (unsharpened)
+        out << QStringLiteral("%1 %2 %3 ")
+                   .arg(QStringLiteral("u.chars"), 7)
+                   .arg(QStringLiteral("u.lines"), 7)
+                   .arg(QStringLiteral("u.s/card"), 8);
+    out << QStringLiteral("%1 %2 %3")
                .arg(QStringLiteral("chars"), 7)
                .arg(QStringLiteral("lines"), 7)
                .arg(QStringLiteral("s/card"), 8);
@@ -183,9 +212,15 @@ int score(const QString& folder, const QString& templates, uint32_t rules, doubl
     out << Qt::endl;
     Totals all;
     Totals anchorAll;
+    Totals plainAll;
     for (auto it = totals.cbegin(); it != totals.cend(); ++it) {
         const Totals a = anchorTotals.value(it.key());
-        row(it.key(), it.value(), a);
+        const Totals p = plainTotals.value(it.key());
+        row(it.key(), it.value(), a, p);
+        plainAll.characters += p.characters;
+        plainAll.lines += p.lines;
+        plainAll.seconds += p.seconds;
+        plainAll.cards += p.cards;
         const Totals& t = it.value();
         all.characters += t.characters;
         all.lines += t.lines;
@@ -197,7 +232,7 @@ int score(const QString& folder, const QString& templates, uint32_t rules, doubl
         anchorAll.cards += a.cards;
     }
     if (all.cards)
-        row(QStringLiteral("all"), all, anchorAll);
+        row(QStringLiteral("all"), all, anchorAll, plainAll);
     return 0;
 }
 
@@ -295,8 +330,11 @@ int main(int argc, char* argv[])
         QStringLiteral("How much better a family template set must agree with a line to be "
                        "taken (mean vote per template; large: main set only)."),
         QStringLiteral("MARGIN"));
+    const QCommandLineOption unsharpened(QStringLiteral("unsharpened"),
+        QStringLiteral("Score the reader without the sharpening of blurred small type beside "
+                       "(columns u.*)."));
     parser.addOptions({ count, seed, width, templates, noRules, verbose, fontList, ruleMask,
-        tesseract, familyMargin });
+        tesseract, familyMargin, unsharpened });
     parser.process(app);
     QTextStream out(stdout);
     const QStringList args = parser.positionalArguments();
@@ -325,8 +363,8 @@ int main(int argc, char* argv[])
             rules = parser.value(ruleMask).toUInt(nullptr, 16);
         const double margin
             = parser.isSet(familyMargin) ? parser.value(familyMargin).toDouble() : -1.0;
-        return score(
-            args[1], folder, rules, margin, parser.isSet(verbose), parser.isSet(tesseract), out);
+        return score(args[1], folder, rules, margin, parser.isSet(verbose), parser.isSet(tesseract),
+            parser.isSet(unsharpened), out);
     }
     out << parser.helpText();
     return 2;

@@ -211,7 +211,8 @@ bool LineSharpener::sharpen(
 {
     const std::vector<float> kx = horizontalKernel(blur);
     const std::vector<float> ky = verticalKernel(blur);
-    if ((kx.size() == 1 && ky.size() == 1) || iterations <= 0 || width < 2 || height < 2)
+    if ((kx.size() == 1 && ky.size() == 1) || iterations <= 0 || width < 2 || height < 2
+        || grey.size() < size_t(width) * size_t(height))
         return false;
     const size_t n = size_t(width) * size_t(height);
     // The deconvolution works on the ink above the paper, which is positive
