@@ -181,7 +181,7 @@ std::vector<std::string> BCR::readCard(const std::string& path)
                 continue;
             reader.setInkBias(bias);
             reader.setSharpening(sharpen);
-            const std::vector<CardGlyph> glyphs = reader.read(m_card, inCard);
+            std::vector<CardGlyph> glyphs = reader.read(m_card, inCard);
             if (pass > 0 && glyphs.empty())
                 continue;
             const TemplateStore* lineSet = m_templates.get();
@@ -203,13 +203,41 @@ std::vector<std::string> BCR::readCard(const std::string& path)
             // pass for capitals and the reverse.
             if (reader.alternativeCapHeight() > 0 && !read.empty()) {
                 double otherScore = 0;
-                std::vector<LineCharacter> other = recognise(
-                    reader.glyphs(reader.alternativeCapHeight()), classifier, *lineSet, otherScore);
+                std::vector<CardGlyph> otherGlyphs = reader.glyphs(reader.alternativeCapHeight());
+                std::vector<LineCharacter> other
+                    = recognise(otherGlyphs, classifier, *lineSet, otherScore);
                 if (otherScore > lineScore) {
                     read = std::move(other);
+                    glyphs = std::move(otherGlyphs);
                     lineCapital = reader.alternativeCapHeight();
                     lineScore = otherScore;
                 }
+            }
+            // In a sharpened line, a character no template agrees with is
+            // often two letters whose halos still touch: it is cut at its
+            // thinnest column when both halves are then recognised.
+            if (sharpen) {
+                std::vector<CardGlyph> cutGlyphs;
+                bool cutAny = false;
+                for (size_t i = 0; i < glyphs.size() && i < read.size(); ++i) {
+                    if (read[i].uncertain && !glyphs[i].isMarker()) {
+                        std::vector<CardGlyph> halves = reader.cutApart(glyphs[i].box, lineCapital);
+                        if (halves.size() == 2 && !halves[0].isMarker() && !halves[1].isMarker()) {
+                            double halvesScore = 0;
+                            const std::vector<LineCharacter> two
+                                = recognise(halves, classifier, *lineSet, halvesScore);
+                            if (!two[0].uncertain && !two[1].uncertain) {
+                                cutGlyphs.push_back(std::move(halves[0]));
+                                cutGlyphs.push_back(std::move(halves[1]));
+                                cutAny = true;
+                                continue;
+                            }
+                        }
+                    }
+                    cutGlyphs.push_back(std::move(glyphs[i]));
+                }
+                if (cutAny)
+                    read = recognise(cutGlyphs, classifier, *lineSet, lineScore);
             }
             if (lineScore > score) {
                 characters = std::move(read);

@@ -171,30 +171,56 @@ std::vector<CardGlyph> CardLineReader::glyphs(float capital) const
         }
         previous = &group;
 
-        CardGlyph glyph;
-        glyph.box = b;
-        glyph.top = (m_baseline - float(b.top)) / capital;
-        glyph.depth = (float(b.bottom) - m_baseline) / capital;
-        glyph.mark = markOf(group);
-        const float height = float(b.height()) / capital;
-        const float width = float(b.width()) / capital;
-        if (!m_markers) {
-            glyph.image = canvas(group, capital, false);
-            glyph.shape = canvas(group, capital, true);
-        } else if (height < 0.4f && width < 0.4f && glyph.top < 0.35f && glyph.depth > -0.12f
-            && glyph.depth <= 0.12f) {
-            glyph.image = fullStopMarker();
-        } else if (height < 0.6f && width < 0.35f && glyph.top < 0.35f && glyph.depth > 0.12f) {
-            glyph.image = commaMarker();
-        } else if (height < 0.5f && width < 0.3f && glyph.depth < -0.45f) {
-            glyph.image = apostropheMarker();
-        } else {
-            glyph.image = canvas(group, capital, false);
-            glyph.shape = canvas(group, capital, true);
-        }
-        glyphs.push_back(std::move(glyph));
+        glyphs.push_back(glyphOf(group, capital));
     }
     return glyphs;
+}
+
+CardGlyph CardLineReader::glyphOf(const Group& group, float capital) const
+{
+    const CardRect& b = group.box;
+    CardGlyph glyph;
+    glyph.box = b;
+    glyph.top = (m_baseline - float(b.top)) / capital;
+    glyph.depth = (float(b.bottom) - m_baseline) / capital;
+    glyph.mark = markOf(group);
+    const float height = float(b.height()) / capital;
+    const float width = float(b.width()) / capital;
+    if (!m_markers) {
+        glyph.image = canvas(group, capital, false);
+        glyph.shape = canvas(group, capital, true);
+    } else if (height < 0.4f && width < 0.4f && glyph.top < 0.35f && glyph.depth > -0.12f
+        && glyph.depth <= 0.12f) {
+        glyph.image = fullStopMarker();
+    } else if (height < 0.6f && width < 0.35f && glyph.top < 0.35f && glyph.depth > 0.12f) {
+        glyph.image = commaMarker();
+    } else if (height < 0.5f && width < 0.3f && glyph.depth < -0.45f) {
+        glyph.image = apostropheMarker();
+    } else {
+        glyph.image = canvas(group, capital, false);
+        glyph.shape = canvas(group, capital, true);
+    }
+    return glyph;
+}
+
+std::vector<CardGlyph> CardLineReader::cutApart(const CardRect& box, float capital) const
+{
+    for (const Group& group : m_groups) {
+        if (!(group.box == box))
+            continue;
+        // Two characters are at least as wide as two narrow ones.
+        if (box.width() < 0.6f * capital)
+            return {};
+        const std::vector<int> ink = inkProfile(group);
+        const int at = thinnestColumn(ink);
+        if (at <= 0)
+            return {};
+        Group left;
+        Group right;
+        cut(group, at, left, right);
+        return { glyphOf(left, capital), glyphOf(right, capital) };
+    }
+    return {};
 }
 
 void CardLineReader::enlarge(int factor)
@@ -684,56 +710,85 @@ std::vector<CardLineReader::Group> CardLineReader::splitWide(const std::vector<G
             result.push_back(group);
             continue;
         }
-        std::vector<int> ink(size_t(b.width()), 0);
-        for (int y = b.top; y <= b.bottom; ++y)
-            for (int x = b.left; x <= b.right; ++x) {
-                const int l = m_labels[size_t(y) * size_t(m_width) + size_t(x)];
-                if (l && belongsTo(group, l))
-                    ++ink[size_t(x - b.left)];
-            }
-        const int from = int(0.3 * b.width());
-        const int to = int(0.7 * b.width());
-        int best = -1;
-        for (int i = from; i <= to; ++i) {
-            const int centre = b.width() / 2;
-            if (best < 0 || ink[size_t(i)] < ink[size_t(best)]
-                || (ink[size_t(i)] == ink[size_t(best)]
-                    && std::abs(i - centre) < std::abs(best - centre)))
-                best = i;
-        }
+        const std::vector<int> ink = inkProfile(group);
+        const int best = thinnestColumn(ink);
         if (best < 0 || ink[size_t(best)] > 0.25f * m_capHeight) {
             result.push_back(group);
             continue;
         }
-        Group left = group;
-        Group right = group;
-        left.box.right = b.left + best - 1;
-        right.box.left = b.left + best;
-        left.clipLeft = std::max(group.clipLeft, b.left);
-        left.clipRight = left.box.right;
-        right.clipLeft = right.box.left;
-        right.clipRight = group.clipRight >= 0 ? group.clipRight : b.right;
-        // Shrink both halves to the rows their ink reaches.
-        for (Group* half : { &left, &right }) {
-            int top = half->box.bottom;
-            int bottom = half->box.top;
-            for (int y = half->box.top; y <= half->box.bottom; ++y)
-                for (int x = half->box.left; x <= half->box.right; ++x) {
-                    const int l = m_labels[size_t(y) * size_t(m_width) + size_t(x)];
-                    if (l && belongsTo(group, l)) {
-                        top = std::min(top, y);
-                        bottom = std::max(bottom, y);
-                    }
-                }
-            if (top <= bottom) {
-                half->box.top = top;
-                half->box.bottom = bottom;
-            }
-        }
+        Group left;
+        Group right;
+        cut(group, best, left, right);
         pending.push_back(right);
         pending.push_back(left);
     }
     return result;
+}
+
+std::vector<int> CardLineReader::inkProfile(const Group& group) const
+{
+    const CardRect& b = group.box;
+    std::vector<int> ink(size_t(std::max(0, b.width())), 0);
+    for (int y = b.top; y <= b.bottom; ++y)
+        for (int x = b.left; x <= b.right; ++x) {
+            const int l = m_labels[size_t(y) * size_t(m_width) + size_t(x)];
+            if (l && belongsTo(group, l)
+                && (group.clipLeft < 0 || (x >= group.clipLeft && x <= group.clipRight)))
+                ++ink[size_t(x - b.left)];
+        }
+    return ink;
+}
+
+int CardLineReader::thinnestColumn(const std::vector<int>& ink)
+{
+    const int width = int(ink.size());
+    const int from = int(0.3 * width);
+    const int to = int(0.7 * width);
+    const int centre = width / 2;
+    int best = -1;
+    for (int i = std::max(1, from); i <= to && i < width; ++i)
+        if (best < 0 || ink[size_t(i)] < ink[size_t(best)]
+            || (ink[size_t(i)] == ink[size_t(best)]
+                && std::abs(i - centre) < std::abs(best - centre)))
+            best = i;
+    return best;
+}
+
+void CardLineReader::cut(const Group& group, int at, Group& left, Group& right) const
+{
+    const CardRect& b = group.box;
+    left = group;
+    right = group;
+    left.box.right = b.left + at - 1;
+    right.box.left = b.left + at;
+    left.clipLeft = std::max(group.clipLeft, b.left);
+    left.clipRight = left.box.right;
+    right.clipLeft = right.box.left;
+    right.clipRight = group.clipRight >= 0 ? group.clipRight : b.right;
+    // An accent goes with the half under its middle.
+    left.marks.clear();
+    right.marks.clear();
+    for (int i : group.marks) {
+        const CardRect& m = m_components[size_t(i)].box;
+        ((m.left + m.right) / 2 < right.box.left ? left : right).marks.push_back(i);
+    }
+    // Shrink both halves to the rows their ink reaches.
+    for (Group* half : { &left, &right }) {
+        int top = half->box.bottom;
+        int bottom = half->box.top;
+        for (int y = half->box.top; y <= half->box.bottom; ++y)
+            for (int x = half->box.left; x <= half->box.right; ++x) {
+                const int l = m_labels[size_t(y) * size_t(m_width) + size_t(x)];
+                if (l && belongsTo(group, l)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        if (top <= bottom) {
+            half->box.top = top;
+            half->box.bottom = bottom;
+        }
+    }
 }
 
 bool CardLineReader::belongsTo(const Group& group, int label) const

@@ -23,6 +23,10 @@ public:
     // The glyphs of the last line read, normalised for another capital
     // height (to try a second reading of the line's size).
     std::vector<CardGlyph> glyphs(float capital) const;
+    // The character of the last line whose ink box is box, cut at its
+    // thinnest column near the middle into two (two letters run together);
+    // empty when there is no such character or it is too narrow for two.
+    std::vector<CardGlyph> cutApart(const CardRect& box, float capital) const;
     // The other plausible capital height of the last line: small letters
     // taken for capitals or the reverse; 0 when there is none.
     float alternativeCapHeight() const { return m_alternativeCapHeight; }
@@ -89,6 +93,13 @@ private:
     std::vector<Group> groupComponents() const;
     void measureLine(const std::vector<Group>& groups);
     std::vector<Group> splitWide(const std::vector<Group>& groups) const;
+    CardGlyph glyphOf(const Group& group, float capital) const;
+    // Ink pixels of the group in each of its columns.
+    std::vector<int> inkProfile(const Group& group) const;
+    // The column with the least ink between 30 and 70 % of the width, the
+    // one nearest the middle among equals; -1 when there is none.
+    static int thinnestColumn(const std::vector<int>& ink);
+    void cut(const Group& group, int at, Group& left, Group& right) const;
     unsigned char markOf(const Group& group) const;
     CardImage canvas(const Group& group, float capital, bool shape) const;
     bool belongsTo(const Group& group, int label) const;
