@@ -158,6 +158,37 @@ private Q_SLOTS:
         QVERIFY(accuracy(plain.readCard(file.toStdString()), text) < share);
     }
 
+    // Small type shaken sideways (a box of seven pixels along the rows): the
+    // reading with the blur undone is better than the one without.
+    void shakenSmallCardIsSharpened()
+    {
+        const QStringList text { "Katharina Hartmann", "Gartenweg 89", "Telefon 0341 2744764" };
+        QImage photo = cardPhoto(text, 900, 600, 15);
+        const QImage sharp = photo;
+        for (int y = 0; y < photo.height(); ++y) {
+            const QRgb* in = reinterpret_cast<const QRgb*>(sharp.constScanLine(y));
+            QRgb* out = reinterpret_cast<QRgb*>(photo.scanLine(y));
+            for (int x = 0; x < photo.width(); ++x) {
+                int r = 0, g = 0, b = 0;
+                for (int k = -3; k <= 3; ++k) {
+                    const QRgb p = in[std::clamp(x + k, 0, photo.width() - 1)];
+                    r += qRed(p);
+                    g += qGreen(p);
+                    b += qBlue(p);
+                }
+                out[x] = qRgb(r / 7, g / 7, b / 7);
+            }
+        }
+        const QString file = m_dir.filePath("shaken.jpg");
+        QVERIFY(writeFile(file, jpegBytes(photo)));
+        BCR reader(templates());
+        const double sharpened = accuracy(reader.readCard(file.toStdString()), text);
+        reader.setSharpening(false);
+        const double plain = accuracy(reader.readCard(file.toStdString()), text);
+        QVERIFY2(sharpened > plain + 0.25,
+            qPrintable(QStringLiteral("%1 %2").arg(plain).arg(sharpened)));
+    }
+
     // Subfolders without usable templates (empty, or files too short) are
     // no family set; the main set still reads.
     void unusableFamilyFoldersAreSkipped()

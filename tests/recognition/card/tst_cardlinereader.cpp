@@ -228,6 +228,32 @@ private Q_SLOTS:
         QCOMPARE(kinds(glyphs), QString(text.size(), QLatin1Char('x')));
     }
 
+    // Two letters run together narrower than the reader cuts by itself: on
+    // request they are cut at the thinnest column into two characters side
+    // by side; a single narrow letter or an unknown box is not cut.
+    void runTogetherPairIsCutOnRequest()
+    {
+        CardLineReader reader;
+        const std::vector<CardGlyph> glyphs
+            = read(reader, line(QStringLiteral("ab"), 48, 0, 255, -9));
+        QCOMPARE(kinds(glyphs), QString("x"));
+        const CardRect pair = glyphs.front().box;
+        const std::vector<CardGlyph> halves = reader.cutApart(pair, reader.capHeight());
+        QCOMPARE(halves.size(), size_t(2));
+        QCOMPARE(halves[0].box.left, pair.left);
+        QCOMPARE(halves[1].box.right, pair.right);
+        QCOMPARE(halves[0].box.right + 1, halves[1].box.left);
+        QVERIFY(halves[1].box.left > pair.left + pair.width() / 4);
+        QVERIFY(halves[1].box.left < pair.right - pair.width() / 4);
+        for (const CardGlyph& half : halves)
+            QCOMPARE(half.image.width(), CardLineReader::canvasSide);
+        QVERIFY(reader.cutApart({ 0, 0, 3, 3 }, reader.capHeight()).empty());
+
+        const std::vector<CardGlyph> single = read(reader, line(QStringLiteral("l"), 48));
+        QCOMPARE(kinds(single), QString("x"));
+        QVERIFY(reader.cutApart(single.front().box, reader.capHeight()).empty());
+    }
+
     void lowLinesHaveNoCharacters()
     {
         CardLineReader reader;
