@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/imagefiles.h" // unreadableReason
+#include "library/imagefiles.h" // unreadableReason, reasonClause
 
 #include <QImage>
 #include <QRect>

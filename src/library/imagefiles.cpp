@@ -18,10 +18,7 @@ namespace {
 
 QString reasonText(int error)
 {
-    QString reason = QString::fromLocal8Bit(std::strerror(error));
-    if (!reason.isEmpty())
-        reason[0] = reason.at(0).toLower();
-    return reason;
+    return reasonClause(QString::fromLocal8Bit(std::strerror(error)));
 }
 
 // Walks the folders with the system's own calls on the names' bytes: the
@@ -151,13 +148,16 @@ QString unreadableReason(const QString& path)
     if (info.isDir())
         return QStringLiteral("it is a folder");
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        QString reason = file.errorString();
-        if (!reason.isEmpty())
-            reason[0] = reason.at(0).toLower();
-        return reason;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return reasonClause(file.errorString());
     return QString();
+}
+
+QString reasonClause(QString message)
+{
+    if (!message.isEmpty())
+        message[0] = message.at(0).toLower();
+    return message;
 }
 
 } // namespace veldra

@@ -32,4 +32,8 @@ ImageFiles collectImageFiles(const QStringList& paths, const QString& dataDirect
 // "permission denied", ...); empty when it can.
 QString unreadableReason(const QString& path);
 
+// A system or toolkit message as the clause after "cannot read PATH: ":
+// its first letter in lower case.
+QString reasonClause(QString message);
+
 } // namespace veldra

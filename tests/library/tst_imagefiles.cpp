@@ -91,6 +91,8 @@ private Q_SLOTS:
         QCOMPARE(::symlink("none.png", QFile::encodeName(path("link.png"))), 0);
         QCOMPARE(
             unreadableReason(path("link.png")), QString("a link to a file that does not exist"));
+        QCOMPARE(reasonClause("Permission denied"), QString("permission denied"));
+        QCOMPARE(reasonClause(QString()), QString());
     }
 };
 
