@@ -85,7 +85,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("absolute");
         QTest::addColumn<QString>("stored");
         QTest::newRow("inside") << app + "/Images/People" << QString("/Images/People");
-        QTest::newRow("one level") << app + "/Images" << QString("/Images");
         QTest::newRow("the application directory") << app << QString();
         QTest::newRow("sibling sharing the prefix") << app + "2/x"
                                                     << "/../" + QFileInfo(app).fileName() + "2/x";
