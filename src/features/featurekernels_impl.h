@@ -261,9 +261,8 @@ inline int countRow(const int32_t* a, const int32_t* b, const int32_t* c, int w,
 }
 
 // The hue of each of M table indices (hueTableIndex).
-template <int M> inline typename V<M>::I lookUpHues(typename V<M>::I index)
+template <int M> inline typename V<M>::I lookUpHues(const int16_t* table, typename V<M>::I index)
 {
-    const int16_t* table = hueTable();
     typename V<M>::I hues;
     if constexpr (M == 8) {
         // Four bytes from each entry's start; the table is padded for the last.
@@ -281,8 +280,8 @@ template <int M> inline typename V<M>::I lookUpHues(typename V<M>::I index)
 // QColor's HSV hue in whole degrees (-1 for greys) of M pixels, looked up by
 // sector, numerator and spread (hueTableIndex).
 template <int M>
-inline typename V<M>::I hueDegrees(
-    typename V<M>::I red, typename V<M>::I green, typename V<M>::I blue, typename V<M>::I& grey)
+inline typename V<M>::I hueDegrees(const int16_t* table, typename V<M>::I red,
+    typename V<M>::I green, typename V<M>::I blue, typename V<M>::I& grey)
 {
     typedef typename V<M>::I I;
     const I max = vmax<M>(vmax<M>(red, green), blue);
@@ -292,23 +291,26 @@ inline typename V<M>::I hueDegrees(
     const I numerator = redMax ? green - blue : greenMax ? blue - red : red - green;
     const I sector = redMax ? I {} : greenMax ? I {} + 1 : I {} + 2;
     grey = max == min;
-    return lookUpHues<M>(((sector * 511 + numerator + 255) << 8) + (max - min));
+    return lookUpHues<M>(table, ((sector * 511 + numerator + 255) << 8) + (max - min));
 }
 
 inline void hues(const QRgb* pixels, int count, int32_t* out)
 {
+    // Fetched once: a call inside the loop would spill the vector registers.
+    const int16_t* table = hueTable();
     sweep(0, count, [&]<int M>(int x) {
         typedef typename V<M>::I I;
         typename V<M>::U p;
         std::memcpy(&p, pixels + x, sizeof p);
         I grey;
         store<M>(out + x,
-            hueDegrees<M>((I)((p >> 16) & 0xff), (I)((p >> 8) & 0xff), (I)(p & 0xff), grey));
+            hueDegrees<M>(table, (I)((p >> 16) & 0xff), (I)((p >> 8) & 0xff), (I)(p & 0xff), grey));
     });
 }
 
 inline int64_t colourRow(const QRgb* pixels, int w, int32_t* keys)
 {
+    const int16_t* table = hueTable();
     typename V<Lanes>::I sums {};
     int64_t sum = 0;
     sweep(0, w, [&]<int M>(int x) {
@@ -322,7 +324,7 @@ inline int64_t colourRow(const QRgb* pixels, int w, int32_t* keys)
         store<M>(keys + x,
             ((red * 191) >> 13) * 100 + ((green * 191) >> 13) * 10 + ((blue * 191) >> 13));
         I grey;
-        const I h = hueDegrees<M>(red, green, blue, grey);
+        const I h = hueDegrees<M>(table, red, green, blue, grey);
         // Warm: 45 less the distance to hue 0, cool: that to hue 180, less 45;
         // each nothing beyond 45 degrees.
         const I zero = I {};
