@@ -212,13 +212,13 @@ private Q_SLOTS:
         QList<SimdLevel> levels = { SimdLevel::Sse2 };
         if (bestSimdLevel() == SimdLevel::Avx2)
             levels << SimdLevel::Avx2;
-        std::vector<int32_t> gxs(2 * maxGradient + 1), gys(gxs.size()), buckets(gxs.size());
+        std::vector<int16_t> gxs(2 * maxGradient + 1), gys(gxs.size()), buckets(gxs.size());
         for (const SimdLevel level : levels) {
             setSimdLevel(level);
             for (int gx = -maxGradient; gx <= maxGradient; ++gx) {
                 // A whole row at once runs the vector lanes, one pixel the last-lane path.
-                std::fill(gxs.begin(), gxs.end(), gx);
-                std::iota(gys.begin(), gys.end(), -maxGradient);
+                std::fill(gxs.begin(), gxs.end(), int16_t(gx));
+                std::iota(gys.begin(), gys.end(), int16_t(-maxGradient));
                 featureKernels().directionBuckets(
                     gxs.data(), gys.data(), int(gxs.size()), buckets.data());
                 for (int gy = -maxGradient; gy <= maxGradient; ++gy) {
