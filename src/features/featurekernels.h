@@ -39,9 +39,10 @@ struct FeatureKernels
     // Number of inner pixels of that row whose value exceeds threshold.
     int (*countRow)(const int16_t* a, const int16_t* b, const int16_t* c, int w, int high,
         int threshold, int16_t* columnMax);
-    // Colour bin keys of a row of 32-bit pixels and the sum of their
-    // temperature terms (greys -10, warm hues up to 45, cool down to -45).
-    int64_t (*colourRow)(const QRgb* pixels, int w, int32_t* keys);
+    // Colour bin indices (colourBinIndexCount) of a row of 32-bit pixels and the
+    // sum of their temperature terms (greys -10, warm hues up to 45, cool
+    // down to -45).
+    int64_t (*colourRow)(const QRgb* pixels, int w, int32_t* bins);
     // The toolkit's HSV hue of each pixel, -1 for greys.
     void (*hues)(const QRgb* pixels, int count, int32_t* hues);
 };
@@ -52,6 +53,10 @@ struct FeatureKernels
 // the spread s = max - min: it is 120 sector + floor((12000 n + s) / (200 s)),
 // the exact hue rounded to hundredths and then truncated, with 360 added for
 // red with n < 0. The kernels compute it so; a test checks every colour.
+
+// The kernels index the colour bin of a pixel as 64 (red / 43) +
+// 8 (green / 43) + blue / 43, which needs no multiplication, below this.
+constexpr int colourBinIndexCount = 6 * 64;
 
 // The kernels of the level in use (simdLevel()).
 const FeatureKernels& featureKernels();

@@ -8,6 +8,7 @@ template <int M> struct V
     typedef int32_t I __attribute__((vector_size(4 * M)));
     typedef uint32_t U __attribute__((vector_size(4 * M)));
     typedef float F __attribute__((vector_size(4 * M)));
+    typedef uint16_t H __attribute__((vector_size(4 * M)));
     typedef double D __attribute__((vector_size(8 * M)));
 };
 
@@ -389,9 +390,13 @@ inline int64_t colourRow(const QRgb* pixels, int w, int32_t* keys)
         const I red = (I)((p >> 16) & 0xff);
         const I green = (I)((p >> 8) & 0xff);
         const I blue = (I)(p & 0xff);
-        // value / 43 for 8-bit values.
-        store<M>(keys + x,
-            ((red * 191) >> 13) * 100 + ((green * 191) >> 13) * 10 + ((blue * 191) >> 13));
+        // value / 43 is (value * 191) >> 13 for 8-bit values, which fits 16
+        // bits: taken of blue and red, and of green and alpha, pairwise.
+        typedef typename V<M>::H H;
+        const H blueRed = (H)(p & 0x00ff00ffu) * 191 >> 13;
+        const H greenAlpha = (H)((p >> 8) & 0x00ff00ffu) * 191 >> 13;
+        const I br = (I)blueRed;
+        store<M>(keys + x, (br >> 10) + (((I)greenAlpha & 7) << 3) + (br & 7));
         I grey;
         const I h = hueDegrees<M>(red, green, blue, grey);
         // Warm: 45 less the distance to hue 0, cool: that to hue 180, less 45;

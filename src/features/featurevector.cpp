@@ -43,7 +43,7 @@ public:
     ColourCounter(int width, bool grey8)
         : m_w(width)
         , m_grey8(grey8)
-        , m_keys(grey8 ? 0 : width)
+        , m_bins(grey8 ? 0 : width)
         , m_kernels(featureKernels())
     {
         for (auto& c : m_counts)
@@ -59,19 +59,19 @@ public:
             m_result.temperatureSum -= 10 * m_w;
         } else {
             m_result.temperatureSum
-                += m_kernels.colourRow(reinterpret_cast<const QRgb*>(line), m_w, m_keys.data());
+                += m_kernels.colourRow(reinterpret_cast<const QRgb*>(line), m_w, m_bins.data());
             // Four interleaved histograms, so that runs of one colour do not
             // wait on their own increments.
-            const int32_t* keys = m_keys.data();
+            const int32_t* bins = m_bins.data();
             int x = 0;
             for (; x + 4 <= m_w; x += 4) {
-                ++m_counts[0][keys[x]];
-                ++m_counts[1][keys[x + 1]];
-                ++m_counts[2][keys[x + 2]];
-                ++m_counts[3][keys[x + 3]];
+                ++m_counts[0][bins[x]];
+                ++m_counts[1][bins[x + 1]];
+                ++m_counts[2][bins[x + 2]];
+                ++m_counts[3][bins[x + 3]];
             }
             for (; x < m_w; ++x)
-                ++m_counts[0][keys[x]];
+                ++m_counts[0][bins[x]];
         }
         // Keeps every count far below 2^32 on any image.
         if (++m_rows == 256)
@@ -92,8 +92,10 @@ private:
                 for (int v = 0; v < 256; ++v)
                     m_result.bins[v / 43 * 111] += c[v];
             } else {
-                for (int key = 0; key < 556; ++key)
-                    m_result.bins[key] += c[key];
+                for (int r = 0; r < 6; ++r)
+                    for (int g = 0; g < 6; ++g)
+                        for (int b = 0; b < 6; ++b)
+                            m_result.bins[r * 100 + g * 10 + b] += c[r * 64 + g * 8 + b];
             }
             c.fill(0);
         }
@@ -102,9 +104,10 @@ private:
 
     int m_w;
     bool m_grey8;
-    std::vector<int32_t> m_keys;
+    std::vector<int32_t> m_bins;
     const FeatureKernels& m_kernels;
-    std::array<std::array<uint32_t, 556>, 4> m_counts;
+    // By colourBinIndex, or by grey level for 8-bit grey rows.
+    std::array<std::array<uint32_t, std::max(colourBinIndexCount, 256)>, 4> m_counts;
     int m_rows = 0;
     ColourCounts m_result;
 };
