@@ -337,35 +337,45 @@ inline int countRow(const int16_t* a, const int16_t* b, const int16_t* c, int w,
     return count;
 }
 
-// QColor's HSV hue in whole degrees (-1 for greys) of M pixels: with the
-// numerator n and spread s of featurekernels.h, 120 times the sector plus
-// floor((12000 n + s) / (200 s)). Shifted by 64 the dividend is positive and
-// below 2^24 and the quotient below 128, so every step in single precision
-// is exact but the division, and that one lands no nearer an integer than
-// 1 / (200 s) is: its truncation is the floor.
-template <int M>
-inline typename V<M>::I hueDegrees(
-    typename V<M>::I red, typename V<M>::I green, typename V<M>::I blue, typename V<M>::I& grey)
+// The parts of QColor's HSV hue in whole degrees of M pixels: with the
+// numerator n and spread s of featurekernels.h, the hue is 120 times the
+// sector (3 for red with n < 0) plus the offset floor((12000 n + s) / (200 s)),
+// between -60 and 60. Shifted by 64 the dividend is positive and below 2^24
+// and the quotient below 128, so every step in single precision is exact but
+// the division, and that one lands no nearer an integer than 1 / (200 s) is:
+// its truncation is the floor.
+template <int M> struct HueParts
 {
     typedef typename V<M>::I I;
-    typedef typename V<M>::F F;
-    const I max = vmax<M>(vmax<M>(red, green), blue);
-    const I min = vmin<M>(vmin<M>(red, green), blue);
-    const I redMax = red == max;
-    const I greenMax = ~redMax & (green == max);
-    const I numerator = redMax ? green - blue : greenMax ? blue - red : red - green;
-    const I spread = max - min;
-    const I degrees = redMax ? (numerator < 0 ? I {} + 360 : I {})
-        : greenMax           ? I {} + 120
-                             : I {} + 240;
-    grey = spread == 0;
-    const F n = __builtin_convertvector(numerator, F);
-    const F s = __builtin_convertvector(spread, F);
-    // Greys divide by 200 instead of 0; their hue is -1 anyway.
-    const F divisor = __builtin_convertvector(vmax<M>(spread, I {} + 1), F) * splat<M>(200.0f);
-    const F quotient = (n * splat<M>(12000.0f) + s * splat<M>(12801.0f)) / divisor;
-    return grey ? I {} - 1 : degrees + __builtin_convertvector(quotient, I) - 64;
-}
+    I redMax, greenMax, grey, offset;
+
+    HueParts(I red, I green, I blue)
+    {
+        typedef typename V<M>::F F;
+        const I max = vmax<M>(vmax<M>(red, green), blue);
+        const I min = vmin<M>(vmin<M>(red, green), blue);
+        redMax = red == max;
+        greenMax = ~redMax & (green == max);
+        const I numerator = redMax ? green - blue : greenMax ? blue - red : red - green;
+        const I spread = max - min;
+        grey = spread == 0;
+        const F n = __builtin_convertvector(numerator, F);
+        const F s = __builtin_convertvector(spread, F);
+        // Greys divide by 200 instead of 0; they have no hue anyway.
+        const F divisor = __builtin_convertvector(vmax<M>(spread, I {} + 1), F) * splat<M>(200.0f);
+        const F quotient = (n * splat<M>(12000.0f) + s * splat<M>(12801.0f)) / divisor;
+        offset = __builtin_convertvector(quotient, I) - 64;
+    }
+
+    // The hue in degrees, -1 for greys.
+    I degrees() const
+    {
+        const I sector = redMax ? (offset < 0 ? I {} + 360 : I {})
+            : greenMax          ? I {} + 120
+                                : I {} + 240;
+        return grey ? I {} - 1 : sector + offset;
+    }
+};
 
 inline void hues(const QRgb* pixels, int count, int32_t* out)
 {
@@ -373,13 +383,12 @@ inline void hues(const QRgb* pixels, int count, int32_t* out)
         typedef typename V<M>::I I;
         typename V<M>::U p;
         std::memcpy(&p, pixels + x, sizeof p);
-        I grey;
         store<M>(out + x,
-            hueDegrees<M>((I)((p >> 16) & 0xff), (I)((p >> 8) & 0xff), (I)(p & 0xff), grey));
+            HueParts<M>((I)((p >> 16) & 0xff), (I)((p >> 8) & 0xff), (I)(p & 0xff)).degrees());
     });
 }
 
-inline int64_t colourRow(const QRgb* pixels, int w, int32_t* keys)
+inline int64_t colourRow(const QRgb* pixels, int w, int32_t* bins)
 {
     typename V<Lanes>::I sums {};
     int64_t sum = 0;
@@ -396,16 +405,17 @@ inline int64_t colourRow(const QRgb* pixels, int w, int32_t* keys)
         const H blueRed = (H)(p & 0x00ff00ffu) * 191 >> 13;
         const H greenAlpha = (H)((p >> 8) & 0x00ff00ffu) * 191 >> 13;
         const I br = (I)blueRed;
-        store<M>(keys + x, (br >> 10) + (((I)greenAlpha & 7) << 3) + (br & 7));
-        I grey;
-        const I h = hueDegrees<M>(red, green, blue, grey);
-        // Warm: 45 less the distance to hue 0, cool: that to hue 180, less 45;
-        // each nothing beyond 45 degrees.
+        store<M>(bins + x, (br >> 10) + (((I)greenAlpha & 7) << 3) + (br & 7));
+        // Warm: 45 less the distance to hue 0, cool: that to hue 180, less
+        // 45; each nothing beyond 45 degrees. Red hues lie within 60 degrees
+        // of 0, that distance being the offset's size; green and blue ones
+        // lie 60 less or more the offset from 180, and no nearer 0 than 60.
+        const HueParts<M> hue(red, green, blue);
         const I zero = I {};
-        const I toRed = vmin<M>(h, 360 - h);
-        const I warm = vmax<M>(zero, 45 - toRed);
-        const I cool = vmin<M>(zero, vabs<M>(h - 180) - 45);
-        const I term = grey ? zero - 10 : warm + cool;
+        const I warm = vmax<M>(zero, 45 - vabs<M>(hue.offset));
+        const I fromCyan = hue.greenMax ? hue.offset - 60 : hue.offset + 60;
+        const I cool = vmin<M>(zero, vabs<M>(fromCyan) - 45);
+        const I term = hue.grey ? zero - 10 : hue.redMax ? warm : cool;
         if constexpr (M == Lanes)
             sums += term;
         else

@@ -60,16 +60,13 @@ public:
         } else {
             m_result.temperatureSum
                 += m_kernels.colourRow(reinterpret_cast<const QRgb*>(line), m_w, m_bins.data());
-            // Four interleaved histograms, so that runs of one colour do not
-            // wait on their own increments.
+            // Interleaved histograms, so that runs of one colour do not wait
+            // on their own increments.
             const int32_t* bins = m_bins.data();
             int x = 0;
-            for (; x + 4 <= m_w; x += 4) {
-                ++m_counts[0][bins[x]];
-                ++m_counts[1][bins[x + 1]];
-                ++m_counts[2][bins[x + 2]];
-                ++m_counts[3][bins[x + 3]];
-            }
+            for (; x + histograms <= m_w; x += histograms)
+                for (int i = 0; i < histograms; ++i)
+                    ++m_counts[i][bins[x + i]];
             for (; x < m_w; ++x)
                 ++m_counts[0][bins[x]];
         }
@@ -106,8 +103,9 @@ private:
     bool m_grey8;
     std::vector<int32_t> m_bins;
     const FeatureKernels& m_kernels;
-    // By colourBinIndex, or by grey level for 8-bit grey rows.
-    std::array<std::array<uint32_t, std::max(colourBinIndexCount, 256)>, 4> m_counts;
+    static constexpr int histograms = 8;
+    // By the kernels' bin index, or by grey level for 8-bit grey rows.
+    std::array<std::array<uint32_t, std::max(colourBinIndexCount, 256)>, histograms> m_counts;
     int m_rows = 0;
     ColourCounts m_result;
 };
