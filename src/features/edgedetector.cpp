@@ -49,7 +49,7 @@ namespace {
 class GreyRows
 {
 public:
-    using RowRead = std::function<void(int, const uchar*)>;
+    using RowRead = std::function<bool(int, const uchar*, int16_t*)>;
 
     explicit GreyRows(const QImage& input, const RowRead* rowRead = nullptr)
         : m_image(input)
@@ -64,8 +64,8 @@ public:
     void read(int y, int16_t* out) const
     {
         const uchar* bytes = m_image.constScanLine(y);
-        if (m_rowRead)
-            (*m_rowRead)(y, bytes);
+        if (m_rowRead && (*m_rowRead)(y, bytes, out))
+            return;
         const QRgb* line = reinterpret_cast<const QRgb*>(bytes);
         const int w = m_image.width();
         switch (m_image.format()) {
@@ -297,7 +297,7 @@ qint64 countEdgePixels(const QImage& image, int low, int high, int threshold)
 }
 
 qint64 countEdgePixels(const QImage& image, int low, int high, int threshold,
-    const std::function<void(int, const uchar*)>& rowRead)
+    const std::function<bool(int, const uchar*, int16_t*)>& rowRead)
 {
     const QImage input = detectorInput(image);
     const int w = input.width();

@@ -39,10 +39,10 @@ struct FeatureKernels
     // Number of inner pixels of that row whose value exceeds threshold.
     int (*countRow)(const int16_t* a, const int16_t* b, const int16_t* c, int w, int high,
         int threshold, int16_t* columnMax);
-    // Colour bin indices (colourBinIndexCount) of a row of 32-bit pixels and the
-    // sum of their temperature terms (greys -10, warm hues up to 45, cool
-    // down to -45).
-    int64_t (*colourRow)(const QRgb* pixels, int w, int32_t* bins);
+    // Colour bin indices (colourBinIndexCount) of a row of 32-bit pixels,
+    // their grey values as greyRow gives them, and the sum of their
+    // temperature terms (greys -10, warm hues up to 45, cool down to -45).
+    int64_t (*colourRow)(const QRgb* pixels, int w, int32_t* bins, int16_t* grey);
     // The toolkit's HSV hue of each pixel, -1 for greys.
     void (*hues)(const QRgb* pixels, int count, int32_t* hues);
 };

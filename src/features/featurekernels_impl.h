@@ -388,7 +388,7 @@ inline void hues(const QRgb* pixels, int count, int32_t* out)
     });
 }
 
-inline int64_t colourRow(const QRgb* pixels, int w, int32_t* bins)
+inline int64_t colourRow(const QRgb* pixels, int w, int32_t* bins, int16_t* grey)
 {
     typename V<Lanes>::I sums {};
     int64_t sum = 0;
@@ -399,6 +399,8 @@ inline int64_t colourRow(const QRgb* pixels, int w, int32_t* bins)
         const I red = (I)((p >> 16) & 0xff);
         const I green = (I)((p >> 8) & 0xff);
         const I blue = (I)(p & 0xff);
+        store<M>(grey + x,
+            __builtin_convertvector((11 * red + 16 * green + 5 * blue) >> 5, typename S<M>::I));
         // value / 43 is (value * 191) >> 13 for 8-bit values, which fits 16
         // bits: taken of blue and red, and of green and alpha, pairwise.
         typedef typename V<M>::H H;

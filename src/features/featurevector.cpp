@@ -44,13 +44,16 @@ public:
         : m_w(width)
         , m_grey8(grey8)
         , m_bins(grey8 ? 0 : width)
+        , m_grey(grey8 ? 0 : width)
         , m_kernels(featureKernels())
     {
         for (auto& c : m_counts)
             c.fill(0);
     }
 
-    void addRow(const uchar* line)
+    // Counts a row; for 32-bit rows, grey receives their grey values
+    // (greyRow), and true is returned.
+    bool addRow(const uchar* line, int16_t* grey = nullptr)
     {
         if (m_grey8) {
             // Every pixel is a grey: -10 each, and its bin is its level thrice.
@@ -58,8 +61,8 @@ public:
                 ++m_counts[0][line[x]];
             m_result.temperatureSum -= 10 * m_w;
         } else {
-            m_result.temperatureSum
-                += m_kernels.colourRow(reinterpret_cast<const QRgb*>(line), m_w, m_bins.data());
+            m_result.temperatureSum += m_kernels.colourRow(reinterpret_cast<const QRgb*>(line), m_w,
+                m_bins.data(), grey ? grey : m_grey.data());
             // Interleaved histograms, so that runs of one colour do not wait
             // on their own increments.
             const int32_t* bins = m_bins.data();
@@ -73,6 +76,7 @@ public:
         // Keeps every count far below 2^32 on any image.
         if (++m_rows == 256)
             flush();
+        return !m_grey8;
     }
 
     const ColourCounts& result()
@@ -102,6 +106,7 @@ private:
     int m_w;
     bool m_grey8;
     std::vector<int32_t> m_bins;
+    std::vector<int16_t> m_grey;
     const FeatureKernels& m_kernels;
     static constexpr int histograms = 8;
     // By the kernels' bin index, or by grey level for 8-bit grey rows.
@@ -231,10 +236,11 @@ FeatureVector::FeatureVector(const QString& path, const QImage& picture,
         // it, so the picture passes through the memory caches once.
         ColourCounter counter(width, format == QImage::Format_Grayscale8);
         rgn = densityOf(countEdgePixels(picture, 20, 58, 50,
-                            [&](int y, const uchar* line) {
-                                counter.addRow(line);
+                            [&](int y, const uchar* line, int16_t* grey) {
+                                const bool greyFilled = counter.addRow(line, grey);
                                 if (rowRead)
                                     rowRead(y, line);
+                                return greyFilled;
                             }),
             pixels);
         colours = counter.result();

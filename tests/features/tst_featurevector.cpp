@@ -178,18 +178,21 @@ private Q_SLOTS:
         };
         std::vector<QRgb> row(256 * 256 + 3);
         std::vector<int32_t> bins(row.size());
+        std::vector<int16_t> grey(row.size());
         for (int r = 0; r < 256; ++r) {
             for (int g = 0; g < 256; ++g)
                 for (int b = 0; b < 256; ++b)
                     row[g * 256 + b] = qRgba(r, g, b, (g * 7) & 0xff);
             row[65536] = row[65537] = row[65538] = qRgb(r, 250, 3);
             const int64_t sum
-                = featureKernels().colourRow(row.data(), int(row.size()), bins.data());
+                = featureKernels().colourRow(row.data(), int(row.size()), bins.data(), grey.data());
             int64_t expected = 0;
             for (size_t i = 0; i < row.size(); ++i) {
                 const QColor color = QColor::fromRgb(row[i]);
                 const int key = colorBinKey(row[i]);
                 QCOMPARE(bins[i], key / 100 * 64 + key / 10 % 10 * 8 + key % 10);
+                QCOMPARE(
+                    grey[i], (11 * qRed(row[i]) + 16 * qGreen(row[i]) + 5 * qBlue(row[i])) >> 5);
                 expected += term(color.hue());
             }
             QCOMPARE(sum, expected);
