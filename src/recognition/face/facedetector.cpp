@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
-#include <type_traits>
 #include <vector>
 
 namespace veldra {
@@ -149,8 +148,6 @@ struct Table
 
 // Positions the cascade tries at once along a row, every second column.
 constexpr int lanes = 4;
-// Fewer windows left in a batch than this go on one by one.
-constexpr int lanesAlone = 0;
 using Lanes = std::uint32_t __attribute__((vector_size(4 * lanes)));
 using SignedLanes = std::int32_t __attribute__((vector_size(4 * lanes)));
 
@@ -192,27 +189,22 @@ struct Level
     QVector<QRect> windows; // accepted windows in photograph coordinates
 };
 
-// The local binary pattern of one feature from its 16 grid corners: one bit
-// per outer cell, set when its sum is at least the centre's. T is one
-// position's corner or a vector of several positions'.
-template <typename T> inline void lbpCode(const T* c, T& code)
+// The local binary patterns of one feature at several positions from its 16
+// grid corners: one bit per outer cell, set when its sum is at least the
+// centre's.
+inline Lanes lbpCode(const Lanes* c)
 {
     // Cell sums stay far below 2^31, so they compare as signed numbers, which
     // vector units do in one instruction.
-    using Signed = std::conditional_t<std::is_scalar_v<T>, std::int32_t, SignedLanes>;
     const auto cell = [c](int r, int k) {
-        return Signed(
+        return SignedLanes(
             c[(r + 1) * 4 + k + 1] - c[r * 4 + k + 1] - c[(r + 1) * 4 + k] + c[r * 4 + k]);
     };
-    const Signed centre = cell(1, 1);
+    const SignedLanes centre = cell(1, 1);
     // The bits of the cells below the centre; their complement is the code.
-    T below {};
-    const auto bit = [&](int r, int k, std::uint32_t weight) {
-        if constexpr (std::is_scalar_v<T>)
-            below |= cell(r, k) < centre ? weight : 0;
-        else
-            below |= T(cell(r, k) < centre) & weight;
-    };
+    Lanes below {};
+    const auto bit
+        = [&](int r, int k, std::uint32_t weight) { below |= Lanes(cell(r, k) < centre) & weight; };
     bit(0, 0, 128);
     bit(0, 1, 64);
     bit(0, 2, 32);
@@ -221,7 +213,7 @@ template <typename T> inline void lbpCode(const T* c, T& code)
     bit(2, 1, 4);
     bit(2, 0, 2);
     bit(1, 0, 1);
-    code = below ^ 255u;
+    return below ^ 255u;
 }
 
 // Each stump of the frontal-face cascade's leaf for each of the 256 codes,
@@ -251,9 +243,8 @@ struct Scratch
     std::vector<int> offsets;
 };
 
-void scanLevel(const LbpCascade& cascade, Scratch& scratch, Level& level)
+void scanLevel(const LbpCascade& cascade, const Plane& plane, Scratch& scratch, Level& level)
 {
-    const Plane& plane = scratch.plane;
     Table& table = scratch.table;
     fillTable(plane, table);
     // Offsets of each stump's 4 x 4 grid corners from the window's corner,
@@ -285,29 +276,10 @@ void scanLevel(const LbpCascade& cascade, Scratch& scratch, Level& level)
     const auto origin
         = [&](int x, int y) { return sums + size_t(y) * size_t(table.stride) + size_t(x >> 1); };
 
-    // The number of stages the window at (x, y) passes.
-    const auto evaluate = [&](int x, int y, size_t first) {
-        const std::uint32_t* p = origin(x, y);
-        const int* parityOffsets = offsets.data() + size_t(x & 1) * stumps.size() * 16;
-        for (auto stage = stages.begin() + qsizetype(first); stage != stages.end(); ++stage) {
-            float sum = 0;
-            for (int s = stage->first; s < stage->first + stage->count; ++s) {
-                const int* o = parityOffsets + size_t(s) * 16;
-                std::uint32_t corners[16];
-                for (int i = 0; i < 16; ++i)
-                    corners[i] = p[o[i]];
-                std::uint32_t code;
-                lbpCode(corners, code);
-                sum += leaves[size_t(s) * 256 + code];
-            }
-            if (sum < stage->threshold)
-                return int(stage - stages.begin());
-        }
-        return allStages;
-    };
-    // The same for the windows at x, x + 2, ... x + 2 (lanes - 1) whose bit
-    // is set in `want`: stage by stage for all at once while several are
-    // left, then one by one. Positions of one parity are adjacent in the table.
+    // The number of stages each of the windows at x, x + 2, ... x + 2 (lanes -
+    // 1) passes whose bit is set in `want` (-1 for the others), stage by stage
+    // for all at once: positions of one parity are adjacent in the table, and
+    // one lane costs no more this way than alone.
     const auto evaluateLanes = [&](int x, int y, unsigned want, int(&passed)[lanes]) {
         const std::uint32_t* p = origin(x, y);
         const int* parityOffsets = offsets.data() + size_t(x & 1) * stumps.size() * 16;
@@ -317,13 +289,7 @@ void scanLevel(const LbpCascade& cascade, Scratch& scratch, Level& level)
             passed[i] = wanted ? allStages : -1;
             alive += wanted;
         }
-        for (int index = 0; index < allStages; ++index) {
-            if (alive <= lanesAlone) {
-                for (int i = 0; i < lanes; ++i)
-                    if (passed[i] == allStages)
-                        passed[i] = evaluate(x + 2 * i, y, size_t(index));
-                return;
-            }
+        for (int index = 0; index < allStages && alive > 0; ++index) {
             const LbpCascade::Stage& stage = stages[size_t(index)];
             float sum[lanes] = {};
             for (int s = stage.first; s < stage.first + stage.count; ++s) {
@@ -331,8 +297,7 @@ void scanLevel(const LbpCascade& cascade, Scratch& scratch, Level& level)
                 Lanes corners[16];
                 for (int i = 0; i < 16; ++i)
                     std::memcpy(&corners[i], p + o[i], sizeof(Lanes));
-                Lanes codes;
-                lbpCode(corners, codes);
+                const Lanes codes = lbpCode(corners);
                 const float* leaf = leaves + size_t(s) * 256;
                 for (int i = 0; i < lanes; ++i)
                     sum[i] += leaf[codes[i]];
@@ -471,9 +436,14 @@ QVector<QRect> FaceDetector::locate(const QImage& image) const
             Level& level = levels[i];
             const Plane& source = octaves[size_t(level.octave)];
             const double factor = level.scale / double(1 << level.octave);
+            // A level at the photograph's own size is the grey plane itself.
+            if (factor == 1 && level.width == source.width && level.height == source.height) {
+                scanLevel(cascade, source, scratch, level);
+                continue;
+            }
             reduce(source, factor, std::min(level.width, source.width),
                 std::min(level.height, source.height), scratch.plane);
-            scanLevel(cascade, scratch, level);
+            scanLevel(cascade, scratch.plane, scratch, level);
         }
     });
 
