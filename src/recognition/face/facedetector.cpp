@@ -190,15 +190,21 @@ struct Level
 };
 
 // The local binary patterns of one feature at several positions from its 16
-// grid corners: one bit per outer cell, set when its sum is at least the
-// centre's.
-inline Lanes lbpCode(const Lanes* c)
+// grid corners, which lie at these offsets from p: one bit per outer cell,
+// set when its sum is at least the centre's.
+inline Lanes lbpCode(const std::uint32_t* p, const int* offsets)
 {
+    // Loaded where needed: fewer instructions than keeping all 16 at hand.
+    const auto corner = [&](int i) {
+        Lanes c;
+        std::memcpy(&c, p + offsets[i], sizeof c);
+        return c;
+    };
     // Cell sums stay far below 2^31, so they compare as signed numbers, which
     // vector units do in one instruction.
-    const auto cell = [c](int r, int k) {
-        return SignedLanes(
-            c[(r + 1) * 4 + k + 1] - c[r * 4 + k + 1] - c[(r + 1) * 4 + k] + c[r * 4 + k]);
+    const auto cell = [&](int r, int k) {
+        return SignedLanes(corner((r + 1) * 4 + k + 1) - corner(r * 4 + k + 1)
+            - corner((r + 1) * 4 + k) + corner(r * 4 + k));
     };
     const SignedLanes centre = cell(1, 1);
     // The bits of the cells below the centre; their complement is the code.
@@ -294,10 +300,7 @@ void scanLevel(const LbpCascade& cascade, const Plane& plane, Scratch& scratch, 
             float sum[lanes] = {};
             for (int s = stage.first; s < stage.first + stage.count; ++s) {
                 const int* o = parityOffsets + size_t(s) * 16;
-                Lanes corners[16];
-                for (int i = 0; i < 16; ++i)
-                    std::memcpy(&corners[i], p + o[i], sizeof(Lanes));
-                const Lanes codes = lbpCode(corners);
+                const Lanes codes = lbpCode(p, o);
                 const float* leaf = leaves + size_t(s) * 256;
                 for (int i = 0; i < lanes; ++i)
                     sum[i] += leaf[codes[i]];
