@@ -25,9 +25,10 @@ constexpr double levelStep = 1.2;
 // give fewer windows per face than the finer step did).
 constexpr int minNeighbours = 3;
 // Positions skipped by the coarse scan are tried next to a window that failed
-// no earlier than this many stages before the last; fewer lose small faces on
-// the tuning set.
-constexpr int fillStages = 13;
+// no earlier than this many stages before the last. 12 finds the same faces
+// on the tuning set as 13 with fewer false ones and a tenth less time; 11
+// and fewer lose small faces.
+constexpr int fillStages = 12;
 // The first level never has more pixels than this; a larger photo is searched
 // for correspondingly larger faces only, and memory stays bounded.
 constexpr double largestLevel = 16e6;
