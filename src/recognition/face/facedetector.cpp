@@ -26,8 +26,8 @@ constexpr double levelStep = 1.2;
 constexpr int minNeighbours = 3;
 // Positions skipped by the coarse scan are tried next to a window that failed
 // no earlier than this many stages before the last. 12 finds the same faces
-// on the tuning set as 13 with fewer false ones and a tenth less time; 11
-// and fewer lose small faces.
+// on the tuning set as 13 with fewer false ones and a tenth less time; each
+// step lower saves as much again but leaves fewer windows per small face.
 constexpr int fillStages = 12;
 // The first level never has more pixels than this; a larger photo is searched
 // for correspondingly larger faces only, and memory stays bounded.
