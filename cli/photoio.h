@@ -8,10 +8,6 @@
 
 namespace veldra::cli {
 
-// Why the file at path cannot be opened for reading ("no such file",
-// "permission denied", ...); empty when it can.
-QString unreadableReason(const QString& path);
-
 // Why a readable file did not decode: a truncated JPEG, or the decoder's word.
 QString undecodableReason(const QString& path);
 
