@@ -6,7 +6,6 @@
 #include "cardrectifier.h"
 #include "charclassifier.h"
 #include "lightingcorrector.h"
-#include "linesharpener.h"
 #include "linetext.h"
 #include "skewcorrector.h"
 #include "templatestore.h"
@@ -167,20 +166,14 @@ std::vector<std::string> BCR::readCard(const std::string& path)
         float capital = 0;
         // Small type is read a second time at a darker threshold, where the
         // blurred letters come apart; the reading the templates agree with
-        // better wins. Blurred or shaken small type is read once more with
-        // its blur undone.
-        bool sharpen = false;
-        for (int pass = 0; pass < 4; ++pass) {
+        // better wins. Blurred or shaken small type has its blur undone
+        // first.
+        reader.setSharpening(m_sharpening);
+        for (int pass = 0; pass < 2; ++pass) {
             const double bias = pass % 2 ? m_smallTypeInkBias : 0.0;
-            if (pass == 2) {
-                if (!m_sharpening || !reader.enlarged() || !LineSharpener::blurred(reader.blur()))
-                    break;
-                sharpen = true;
-            }
             if (pass % 2 && (bias <= 0 || !reader.enlarged()))
                 continue;
             reader.setInkBias(bias);
-            reader.setSharpening(sharpen);
             std::vector<CardGlyph> glyphs = reader.read(m_card, inCard);
             if (pass > 0 && glyphs.empty())
                 continue;
@@ -216,7 +209,7 @@ std::vector<std::string> BCR::readCard(const std::string& path)
             // In a sharpened line, a character no template agrees with is
             // often two letters whose halos still touch: it is cut at its
             // thinnest column when both halves are then recognised.
-            if (sharpen) {
+            if (reader.sharpened()) {
                 std::vector<CardGlyph> cutGlyphs;
                 bool cutAny = false;
                 for (size_t i = 0; i < glyphs.size() && i < read.size(); ++i) {
@@ -245,7 +238,6 @@ std::vector<std::string> BCR::readCard(const std::string& path)
                 capital = lineCapital;
             }
         }
-        reader.setSharpening(false);
         reader.setInkBias(0);
         // Digits sit in cells of equal width: a narrow one (a 1, often read
         // as I or l) has wide margins that are no word gap. Spacing looks at

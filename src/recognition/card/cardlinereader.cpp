@@ -58,7 +58,8 @@ std::vector<CardGlyph> CardLineReader::readLine(const CardImage& line, int coreT
     // second reading of a line at another threshold reuses the result.
     m_blur = LineSharpener::estimate(m_grey, m_width, m_height);
     m_sharpened = false;
-    if (m_sharpening && LineSharpener::blurred(m_blur)) {
+    const bool small = coreBottom - coreTop + 1 > 0 && coreBottom - coreTop + 1 < minimumCore;
+    if (m_sharpening && small && LineSharpener::blurred(m_blur)) {
         if (m_grey != m_unsharpened) {
             m_unsharpened = m_grey;
             m_sharpenedWorked

@@ -38,7 +38,8 @@ public:
     // towards the ink level: blurred small letters whose halos merge at the
     // threshold found come apart at a darker one.
     void setInkBias(double bias) { m_inkBias = bias; }
-    // Undo the measured blur of a line before cutting it.
+    // Undo the measured blur of small type (a line that is enlarged) before
+    // cutting it.
     void setSharpening(bool sharpen) { m_sharpening = sharpen; }
     // The blur measured on the last line, and whether it was undone.
     const LineBlur& blur() const { return m_blur; }
