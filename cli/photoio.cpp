@@ -74,10 +74,7 @@ bool savePicture(const QImage& image, const QString& path, const char* format)
     QImageWriter writer(path, format);
     if (writer.write(image))
         return true;
-    QString reason = writer.errorString();
-    if (!reason.isEmpty())
-        reason[0] = reason.at(0).toLower();
-    fail(QStringLiteral("cannot write %1: %2").arg(path, reason));
+    fail(QStringLiteral("cannot write %1: %2").arg(path, reasonClause(writer.errorString())));
     return false;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/imagefiles.h" // unreadableReason, reasonClause
+
 #include <QImage>
 #include <QRect>
 #include <QSize>
