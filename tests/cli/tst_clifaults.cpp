@@ -237,6 +237,28 @@ private Q_SLOTS:
         QVERIFY(!QImage(out).isNull());
     }
 
+    // The searches need nothing but the program; the commands that decode
+    // pictures say so when their module is missing, and nothing else breaks.
+    void searchesRunWithoutTheImagingModule()
+    {
+        const QString alone = m_dir->filePath("lumerax-cli");
+        QVERIFY(QFile::copy(QStringLiteral(LUMERAX_CLI_PATH), alone));
+        const auto run = [&](const QStringList& arguments) {
+            return test::runProgram(alone, QStringList { "--data-dir", m_data } + arguments);
+        };
+        for (const QStringList& arguments :
+            { QStringList { "mood", "0", "0", "50" }, QStringList { "color", "red", "#00f" } }) {
+            const CliRun search = run(arguments);
+            QCOMPARE(search.exitCode, 0);
+            QVERIFY2(search.err.isEmpty(), qPrintable(search.err));
+        }
+        QCOMPARE(run({ "color", "reddish" }).exitCode, 2);
+        const CliRun index = run({ "index", m_dir->path() });
+        QCOMPARE(index.exitCode, 1);
+        QVERIFY2(index.err.contains("cannot load the imaging commands"), qPrintable(index.err));
+        QVERIFY(index.out.isEmpty());
+    }
+
     // A run's options are the run's: the settings file is read, never written.
     void settingsFileIsOnlyRead()
     {
