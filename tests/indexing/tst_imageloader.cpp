@@ -372,6 +372,18 @@ private Q_SLOTS:
         QTest::newRow("segment length zero") << QByteArray("\xFF\xD8\xFF\xE0\x00\x00", 6) << false;
         QTest::newRow("only the start marker") << QByteArray("\xFF\xD8", 2) << false;
         QTest::newRow("not a jpeg") << QByteArray("\x89PNG\r\n\x1a\n", 8) << true;
+        // The scan ends at the first marker that is neither a stuffed zero
+        // nor a restart marker.
+        const QByteArray scan("\xFF\xD8\xFF\xDA\x00\x02"
+                              "ab\xFF\x00"
+                              "c\xFF\xD3"
+                              "d",
+            14);
+        QTest::newRow("stuffing and restarts") << scan + "\xFF\xD9" << true;
+        QTest::newRow("ends on FF in the scan") << scan + "\xFF" << false;
+        QTest::newRow("ends on a restart marker") << scan + "\xFF\xD7" << false;
+        QTest::newRow("ends on a stuffed zero") << scan + "\xFF\x00" << false;
+        QTest::newRow("fill bytes before the end") << scan + "\xFF\xFF\xFF\xD9" << true;
     }
 
     void truncatedJpegsAreBroken()
