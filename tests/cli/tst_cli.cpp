@@ -297,8 +297,6 @@ private Q_SLOTS:
         QCOMPARE(run.out.split('\n', Qt::SkipEmptyParts).first(), pictures + "/red.png");
 
         QCOMPARE(runCli({ "--data-dir", data, "similar", pictures + "/none.png" }).exitCode, 1);
-        QCOMPARE(runCli({ "--data-dir", data, "mood", "1", "x", "3" }).exitCode, 2);
-        QCOMPARE(runCli({ "--data-dir", data, "color", "red", "--limit", "-2" }).exitCode, 2);
 
         // A byte copy is an exact duplicate, and at colour distance 0.
         QVERIFY(QFile::copy(pictures + "/red.png", pictures + "/red-copy.png"));

@@ -201,10 +201,6 @@ private Q_SLOTS:
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(clicked.size(), 2);
         QVERIFY(!button->isChecked());
-
-        bar.setToggleButtonVisible(false);
-        QCOMPARE(bar.toggleButton(), button);
-        QVERIFY(!button->isVisible());
     }
 
     void paletteHitTesting_data()

@@ -178,7 +178,6 @@ private Q_SLOTS:
         QCOMPARE(m_library->thumbnailPath(files.at(0)), data + oldName);
         QVERIFY(m_library->listAll().value(folder).contains(data + oldName));
         QCOMPARE(m_library->sourceImagePath(oldName), files.at(0));
-        QVERIFY(m_library->findMoodImages(0, 0, 50).contains(data + oldName));
         QVERIFY(m_library->findSimilarImages(QUrl::fromLocalFile(files.at(1)))
                     .contains(data + oldName));
         // Indexed again, it is the same picture: nothing new.

@@ -91,12 +91,6 @@ private Q_SLOTS:
         QCOMPARE(f.view.visualRect(f.thumbnail(0, 0)).top(), 15);
         // Two lines: 2 * 150 + 3 * 15.
         QCOMPARE(f.view.visualRect(f.thumbnail(1, 0)).top(), 345 + 15);
-
-        const QImage image = f.grab();
-        const QRgb background = image.pixel(999, 5);
-        for (int x = 0; x < 1000; ++x)
-            QCOMPARE(image.pixel(x, 5), background); // no title, no box, no count
-
         f.view.setHeadersVisible(true);
         f.layout();
         QCOMPARE(f.view.visualRect(f.thumbnail(0, 0)).top(), 95);

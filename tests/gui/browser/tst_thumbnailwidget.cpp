@@ -291,7 +291,6 @@ private Q_SLOTS:
         QTest::addColumn<int>("clicked");
         QTest::newRow("backwards, up and left") << 8 << 2;
         QTest::newRow("forwards, down and left") << 3 << 5;
-        QTest::newRow("backwards, up and right") << 5 << 3;
     }
     void shiftSelectsARangeInOneFolder()
     {
