@@ -62,13 +62,18 @@ constexpr int MinGlyphHeight = 6;
 // Pixels darker than their surroundings by more than 1 / contrast of the
 // surroundings' mean (and at least ten grey levels): ink on a light field at
 // any brightness.
-std::vector<uchar> darkMask(const QImage& grey, const GreySums& integral, int contrast)
+// Half the side of the neighbourhood of darkMask for a picture of this size:
+// wider than a stroke of the largest characters, narrow enough to follow
+// uneven lighting.
+int maskRadius(QSize size)
+{
+    return std::clamp(std::min(size.width(), size.height()) / 32, 4, 24);
+}
+
+std::vector<uchar> darkMask(const QImage& grey, const GreySums& integral, int contrast, int radius)
 {
     const int width = grey.width();
     const int height = grey.height();
-    // Half the side of the neighbourhood: wider than a stroke of the largest
-    // characters, narrow enough to follow uneven lighting.
-    const int radius = std::clamp(std::min(width, height) / 32, 4, 24);
     std::vector<uchar> mask(size_t(width) * size_t(height), 0);
     for (int y = 0; y < height; ++y) {
         const uchar* line = grey.constScanLine(y);
@@ -162,17 +167,23 @@ QRect boundingBox(const QVector<PlateDetector::Glyph>& row)
     return box;
 }
 
-// The dark components of the mask shaped like characters, left to right.
-QVector<PlateDetector::Glyph> glyphsOf(
-    const std::vector<uchar>& mask, int width, int height, int minHeight)
+// The dark components of the mask shaped like characters, left to right;
+// maxHeight is the tallest character. Components of a character's height
+// but too wide for one, as blurred characters run together, go to `runs`.
+QVector<PlateDetector::Glyph> glyphsOf(const std::vector<uchar>& mask, int width, int height,
+    int minHeight, int maxHeight, QVector<QRect>* runs = nullptr)
 {
     QVector<PlateDetector::Glyph> result;
-    const int maxHeight = std::max(minHeight, height / 3);
     for (const Component& c : components(mask, width, height)) {
         const int w = c.right - c.left + 1;
         const int h = c.bottom - c.top + 1;
-        if (h < minHeight || h > maxHeight || w * 2 > h * 3)
+        if (h < minHeight || h > maxHeight)
             continue;
+        if (w * 2 > h * 3) {
+            if (runs)
+                runs->append(QRect(c.left, c.top, w, h));
+            continue;
+        }
         const double fill = double(c.pixels) / (double(w) * h);
         // Strokes cover part of a letter's box; a solid block is a bar or a
         // window, unless it is as thin as a "1" or an "I".
@@ -442,7 +453,8 @@ QVector<PlateDetector::Glyph> PlateDetector::glyphs(const QImage& grey)
     if (grey.isNull() || grey.width() < MinGlyphHeight || grey.height() < MinGlyphHeight)
         return {};
     const GreySums integral(grey);
-    return glyphsOf(darkMask(grey, integral, 8), grey.width(), grey.height(), MinGlyphHeight);
+    return glyphsOf(darkMask(grey, integral, 8, maskRadius(grey.size())), grey.width(),
+        grey.height(), MinGlyphHeight, std::max(MinGlyphHeight, grey.height() / 3));
 }
 
 QVector<QVector<PlateDetector::Glyph>> PlateDetector::textRows(const QVector<Glyph>& glyphs)
@@ -502,26 +514,64 @@ QVector<QRect> PlateDetector::locate(const QImage& image)
         return {};
     const GreySums integral(grey);
 
+    // Every pass sees the whole picture's neighbourhoods and size limits, so a
+    // band of it gives the same glyphs as the picture would.
+    const int radius = maskRadius(grey.size());
+    const int maxHeight = std::max(MinGlyphHeight, grey.height() / 3);
     QVector<Candidate> candidates;
-    const auto search = [&](const QImage& picture, const GreySums& sums, int contrast) {
-        const InkMap ink { picture, darkMask(picture, sums, contrast) };
+    // Dark runs of a character's height but too wide for one: where blurred
+    // letters may have run together.
+    QVector<QRect> runs;
+    // `top`: where the picture lies in the photograph, -1 for the photograph
+    // itself, whose runs are collected.
+    const auto search = [&](const QImage& picture, const GreySums& sums, int contrast, int top) {
+        const bool first = top < 0;
+        top = std::max(top, 0);
+        const InkMap ink { picture, darkMask(picture, sums, contrast, radius) };
         // Small print counts as a second line of a sign, not as characters.
-        const QVector<Glyph> print = glyphsOf(ink.mask, picture.width(), picture.height(), 3);
+        const QVector<Glyph> print = glyphsOf(
+            ink.mask, picture.width(), picture.height(), 3, maxHeight, first ? &runs : nullptr);
         QVector<Glyph> characters;
         std::copy_if(print.begin(), print.end(), std::back_inserter(characters),
             [](const Glyph& g) { return g.box.height() >= MinGlyphHeight; });
-        for (const QVector<Glyph>& row : textRows(characters))
-            if (const auto candidate = plateOfRow(ink, row, print))
+        for (const QVector<Glyph>& row : textRows(characters)) {
+            if (auto candidate = plateOfRow(ink, row, print)) {
+                candidate->box.translate(0, top);
                 candidates.append(*candidate);
+            }
+        }
     };
     // A faint and a strong ink threshold: blurred characters run together at
     // the first and stand apart at the second.
     for (const int contrast : { 8, 3 })
-        search(grey, integral, contrast);
+        search(grey, integral, contrast, -1);
     // Motion blur of more than a stroke's width merges a plate's characters
-    // at any threshold; sharpened along the rows they stand apart again.
-    const QImage sharp = sharpenedAlongRows(grey, 15);
-    search(sharp, GreySums(sharp), 8);
+    // at any threshold; sharpened along the rows they stand apart again. Only
+    // bands around runs shaped like a line of merged letters (two to eight
+    // times as wide as high, narrower than a third of the picture, no higher
+    // than half the tallest character) are searched that way, with room for
+    // the plate's field and the mask's neighbourhood above and below. On the
+    // tuning set that is two thirds of the picture and finds the same plates
+    // with fewer false ones than the whole picture.
+    QVector<QPair<int, int>> bands;
+    for (const QRect& r : std::as_const(runs)) {
+        if (r.height() < MinGlyphHeight || r.height() > maxHeight / 2 || r.width() < 2 * r.height()
+            || r.width() > 8 * r.height() || r.width() > grey.width() / 3)
+            continue;
+        const int reach = r.height() / 2 + radius + 2;
+        bands.append(
+            { std::max(0, r.top() - reach), std::min(grey.height() - 1, r.bottom() + reach) });
+    }
+    std::sort(bands.begin(), bands.end());
+    for (qsizetype i = 0; i < bands.size();) {
+        const int first = bands[i].first;
+        int last = bands[i].second;
+        for (++i; i < bands.size() && bands[i].first <= last + 1; ++i)
+            last = std::max(last, bands[i].second);
+        const QImage band
+            = sharpenedAlongRows(grey.copy(0, first, grey.width(), last - first + 1), 15);
+        search(band, GreySums(band), 8, first);
+    }
 
     // Of overlapping candidates the one with more characters stays.
     std::stable_sort(candidates.begin(), candidates.end(),
