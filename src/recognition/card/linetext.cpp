@@ -1,6 +1,7 @@
 #include "linetext.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace veldra {
@@ -41,7 +42,16 @@ bool isUpper(unsigned char c)
 // Characters that read as a digit or as a letter depending on their word.
 bool ambiguous(char c)
 {
-    return in("0oOlI1|5sSB8zZ2g9qDQ", c);
+    return in("0oOlI1|5sSB8zZ2g9qDQT", c);
+}
+bool isSmall(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return isLetter(u) && !isUpper(u);
+}
+bool isVowel(char c)
+{
+    return in("aeiouyAEIOUY", c);
 }
 
 bool alphanumeric(const std::string& text)
@@ -85,8 +95,98 @@ void LineText::insertWordSpaces()
     insertWordSpaces(0);
 }
 
+double LineText::pitch() const
+{
+    std::vector<const LineCharacter*> ink;
+    for (const LineCharacter& c : m_characters)
+        if (!c.blank())
+            ink.push_back(&c);
+    if (ink.size() < 6)
+        return 0;
+    auto centre = [](const LineCharacter* c) { return 0.5 * (c->box.left + c->box.right); };
+    std::vector<double> distances;
+    for (size_t i = 1; i < ink.size(); ++i)
+        distances.push_back(centre(ink[i]) - centre(ink[i - 1]));
+    std::vector<double> sorted = distances;
+    std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+    const double first = sorted[sorted.size() / 2];
+    if (first < 2)
+        return 0;
+    // Cells a character covers: two glyphs that ran together span two.
+    auto cells = [](const LineCharacter* c, double p) {
+        return std::max(1L, std::lround(c->box.width() / p));
+    };
+    auto apart = [&](size_t i, double p) {
+        return distances[i - 1] - 0.5 * p * double(cells(ink[i - 1], p) + cells(ink[i], p) - 2);
+    };
+    double sum = 0;
+    long count = 0;
+    for (size_t i = 1; i < ink.size(); ++i) {
+        const double a = apart(i, first);
+        const long k = std::lround(a / first);
+        if (k >= 1 && k <= 3) {
+            sum += a;
+            count += k;
+        }
+    }
+    if (count == 0)
+        return 0;
+    const double p = sum / double(count);
+    int fitting = 0;
+    int narrow = 0;
+    int narrowOff = 0;
+    for (size_t i = 1; i < ink.size(); ++i) {
+        const double a = apart(i, p);
+        const long k = std::max(1L, std::lround(a / p));
+        const bool fits = std::abs(a - double(k) * p) <= 0.18 * p;
+        fitting += fits;
+        // Narrow letters and marks stand a whole cell from their neighbours;
+        // proportional type sets them closer. Digits are no evidence, they
+        // sit in cells of one width in most proportional fonts too, and
+        // neither are stems that may be a one.
+        for (const LineCharacter* c : { ink[i - 1], ink[i] }) {
+            const char t = c->text.size() == 1 ? c->text[0] : 0;
+            if (c->box.width() < 0.5 * p && t && !isDigit(t) && !in("lI|", t))
+                fits ? ++narrow : ++narrowOff;
+        }
+    }
+    const int pairs = int(ink.size()) - 1;
+    return fitting >= 0.85 * pairs && narrow >= 2 && 4 * narrowOff <= narrow ? p : 0;
+}
+
+void LineText::insertBlankCells(double pitch)
+{
+    std::vector<LineCharacter> spaced;
+    for (const LineCharacter& c : m_characters) {
+        if (c.blank())
+            continue;
+        if (!spaced.empty()) {
+            const LineCharacter& previous = spaced.back();
+            const double distance
+                = 0.5 * (c.box.left + c.box.right - previous.box.left - previous.box.right);
+            const double covered = 0.5 * pitch
+                * double(std::max(1L, std::lround(previous.box.width() / pitch))
+                    + std::max(1L, std::lround(c.box.width() / pitch)) - 2);
+            if (distance - covered > 1.5 * pitch) {
+                LineCharacter blank;
+                blank.text = " ";
+                blank.box = { previous.box.right + 1, c.box.top, c.box.left - 1, c.box.bottom };
+                spaced.push_back(blank);
+            }
+        }
+        spaced.push_back(c);
+    }
+    m_characters.swap(spaced);
+}
+
 void LineText::insertWordSpaces(float capital)
 {
+    if (capital > 0) {
+        if (const double cell = pitch(); cell > 0) {
+            insertBlankCells(cell);
+            return;
+        }
+    }
     int tallest = 0;
     for (const LineCharacter& c : m_characters)
         if (!c.blank())
@@ -264,6 +364,9 @@ void LineText::correctContext()
                 ? m_characters[i - 1].text[0]
                 : 0;
             const auto prev = static_cast<unsigned char>(previous);
+            const char next = i + 1 < wordEnd && m_characters[i + 1].text.size() == 1
+                ? m_characters[i + 1].text[0]
+                : 0;
             char result = ch;
             // Brackets reach below the line and are narrow; in a number a
             // stroke read as t, l or 1 that does so is one.
@@ -300,6 +403,9 @@ void LineText::correctContext()
                 case 'q':
                     result = '9';
                     break;
+                case 'T':
+                    result = '1';
+                    break;
                 default:
                     break;
                 }
@@ -326,6 +432,10 @@ void LineText::correctContext()
                     if ((isLetter(prev) && !isUpper(prev)) || (i > wordStart && smalls > 0)
                         || (i == wordStart && i > 0 && in(".@", m_characters[i - 1].text[0])))
                         result = 'l';
+                    // No word starts with an l before a consonant ("lng"):
+                    // that stem is a capital I.
+                    else if (i == wordStart && isSmall(next) && !isVowel(next) && next != 'l')
+                        result = 'I';
                     else if (capitals > 0 && smalls == 0 && wordEnd - wordStart > 1)
                         result = 'I';
                     else if (ch == '1' || ch == '|')
@@ -352,6 +462,21 @@ void LineText::correctContext()
                 else if (result == 'p' || result == 'P')
                     result = descends ? 'p' : 'P';
             }
+            if (!numeric && letters > 0) {
+                // A capital B right after a small letter is the sharp s
+                // (Straße, Weiß).
+                if (result == 'B' && isSmall(previous))
+                    result = char(0xDF);
+                // Outside numbers a q comes before a u; without one it is
+                // the g of the same shape.
+                if (result == 'q' && next != 'u' && next != 'U')
+                    result = 'g';
+                // A closing bracket between letters with none opened is the
+                // stem of an i.
+                if (result == ')' && open == 0 && isLetter(prev)
+                    && isLetter(static_cast<unsigned char>(next)))
+                    result = 'i';
+            }
             if (result == '(')
                 ++open;
             else if (result == ')' && open > 0)
@@ -359,6 +484,45 @@ void LineText::correctContext()
             lc.text[0] = result;
         }
         wordStart = wordEnd;
+    }
+    restoreLookAlikeSymbols();
+}
+
+// The @ of an address read as a capital O or a zero between small letters,
+// and the & of a company name read as a 4 standing alone between words.
+void LineText::restoreLookAlikeSymbols()
+{
+    const size_t n = m_characters.size();
+    auto single = [this](size_t i) {
+        return m_characters[i].text.size() == 1 ? m_characters[i].text[0] : char(0);
+    };
+    size_t start = 0;
+    while (start < n) {
+        while (start < n && m_characters[start].blank())
+            ++start;
+        size_t end = start;
+        while (end < n && !m_characters[end].blank())
+            ++end;
+        bool at = false;
+        size_t lastDot = n;
+        for (size_t i = start; i < end; ++i) {
+            at = at || single(i) == '@';
+            if (single(i) == '.')
+                lastDot = i;
+        }
+        if (!at && lastDot < n) {
+            for (size_t i = start + 1; i + 1 < lastDot; ++i)
+                if (in("O0Q", single(i)) && isSmall(single(i - 1)) && isSmall(single(i + 1))) {
+                    m_characters[i].text.assign(1, '@');
+                    break;
+                }
+        }
+        const bool alone = end == start + 1 && single(start) == '4';
+        if (alone && start >= 2 && end + 1 < n
+            && isLetter(static_cast<unsigned char>(single(start - 2)))
+            && isLetter(static_cast<unsigned char>(single(end + 1))))
+            m_characters[start].text.assign(1, '&');
+        start = end;
     }
 }
 
