@@ -132,26 +132,51 @@ double LineText::pitch() const
     if (count == 0)
         return 0;
     const double p = sum / double(count);
+    // Nearly every neighbour a whole number of cells away, and the distance
+    // between neighbours' centres does not grow with their widths (in
+    // proportional type the gap between them is what stays the same).
+    // Two digits and stems that may be ones prove nothing: most
+    // proportional fonts set digits in cells of one width too.
     int fitting = 0;
-    int narrow = 0;
-    int narrowOff = 0;
+    std::vector<std::pair<double, double>> widthAndDistance;
     for (size_t i = 1; i < ink.size(); ++i) {
         const double a = apart(i, p);
         const long k = std::max(1L, std::lround(a / p));
-        const bool fits = std::abs(a - double(k) * p) <= 0.18 * p;
-        fitting += fits;
-        // Narrow letters and marks stand a whole cell from their neighbours;
-        // proportional type sets them closer. Digits are no evidence, they
-        // sit in cells of one width in most proportional fonts too, and
-        // neither are stems that may be a one.
-        for (const LineCharacter* c : { ink[i - 1], ink[i] }) {
-            const char t = c->text.size() == 1 ? c->text[0] : 0;
-            if (c->box.width() < 0.5 * p && t && !isDigit(t) && !in("lI|", t))
-                fits ? ++narrow : ++narrowOff;
-        }
+        if (std::abs(a - double(k) * p) > 0.18 * p)
+            continue;
+        ++fitting;
+        auto single = [](const LineCharacter* c) { return c->text.size() == 1 ? c->text[0] : 0; };
+        const char left = single(ink[i - 1]);
+        const char right = single(ink[i]);
+        if (k == 1 && left && right && !(isDigit(left) && isDigit(right)) && !in("lI|1", left)
+            && !in("lI|1", right))
+            widthAndDistance.push_back(
+                { 0.5 * (ink[i - 1]->box.width() + ink[i]->box.width()), distances[i - 1] });
     }
     const int pairs = int(ink.size()) - 1;
-    return fitting >= 0.85 * pairs && narrow >= 2 && 4 * narrowOff <= narrow ? p : 0;
+    if (fitting < 0.85 * pairs || widthAndDistance.size() < 3)
+        return 0;
+    double meanWidth = 0;
+    double meanDistance = 0;
+    for (const auto& [w, d] : widthAndDistance) {
+        meanWidth += w;
+        meanDistance += d;
+    }
+    meanWidth /= double(widthAndDistance.size());
+    meanDistance /= double(widthAndDistance.size());
+    double varWidth = 0;
+    double covariance = 0;
+    for (const auto& [w, d] : widthAndDistance) {
+        varWidth += (w - meanWidth) * (w - meanWidth);
+        covariance += (w - meanWidth) * (d - meanDistance);
+    }
+    varWidth /= double(widthAndDistance.size());
+    covariance /= double(widthAndDistance.size());
+    // Letters of nearly one width leave the slope to chance; they are
+    // monospaced when every one of them sits in its cell.
+    if (varWidth < 0.06 * 0.06 * p * p)
+        return fitting == pairs ? p : 0;
+    return covariance / varWidth < 0.4 ? p : 0;
 }
 
 void LineText::insertBlankCells(double pitch)
@@ -167,7 +192,10 @@ void LineText::insertBlankCells(double pitch)
             const double covered = 0.5 * pitch
                 * double(std::max(1L, std::lround(previous.box.width() / pitch))
                     + std::max(1L, std::lround(c.box.width() / pitch)) - 2);
-            if (distance - covered > 1.5 * pitch) {
+            // An empty cell puts two cells between centres; 1.4 keeps the
+            // word spaces of proportional type, should such a line pass for
+            // monospaced, whose spaces are narrower than a letter.
+            if (distance - covered > 1.4 * pitch) {
                 LineCharacter blank;
                 blank.text = " ";
                 blank.box = { previous.box.right + 1, c.box.top, c.box.left - 1, c.box.bottom };
