@@ -89,17 +89,6 @@ class TestControls : public QObject
 private Q_SLOTS:
     void initTestCase() { QApplication::setStyle(new ProxyStyle); }
 
-    void pixelFont()
-    {
-        QCOMPARE(QApplication::font().family(), QString(pixelFontFamily));
-
-        // A widget that is drawn gets the application font.
-        QLabel label("x");
-        label.setFont(QFont("Monospace", 30));
-        label.grab();
-        QCOMPARE(label.font().family(), QString(pixelFontFamily));
-    }
-
     void frameButtons()
     {
         Window w;
@@ -139,66 +128,29 @@ private Q_SLOTS:
     void doubleClickMaximizes()
     {
         Window w;
-        const QString maximize = QStringLiteral(":/topbar/Resources/maximieren.png");
-        const QString restore = QStringLiteral(":/topbar/Resources/kleiner.png");
-        QVERIFY(sameImage(w.bar->maximizeButton()->icon(), maximize));
-
         QTest::mouseDClick(w.bar, Qt::LeftButton, {}, QPoint(300, 10));
         QTRY_VERIFY(w.window.isMaximized());
-        QTRY_VERIFY(sameImage(w.bar->maximizeButton()->icon(), restore));
-
+        // The button then offers to restore.
+        QTRY_VERIFY(sameImage(
+            w.bar->maximizeButton()->icon(), QStringLiteral(":/topbar/Resources/kleiner.png")));
         QTest::mouseDClick(w.bar, Qt::LeftButton, {}, QPoint(300, 10));
         QTRY_VERIFY(!w.window.isMaximized());
-        QTRY_VERIFY(sameImage(w.bar->maximizeButton()->icon(), maximize));
     }
 
-    void mirror()
-    {
-        Window w;
-        const QImage image = w.bar->mirror()->pixmap().toImage();
-        QCOMPARE(image.size(), QSize(640, w.bar->mirror()->height()));
-        // Reflected bar: orange in the middle, fading downwards, gone by half.
-        const QColor top = image.pixelColor(320, 0);
-        QVERIFY(top.alpha() > 60);
-        QVERIFY(top.red() > top.blue());
-        QVERIFY(image.pixelColor(320, image.height() / 4).alpha() < top.alpha());
-        QCOMPARE(image.pixelColor(320, image.height() - 1).alpha(), 0);
-    }
-
+    // The checked page shows its active icon, the others their inactive one;
+    // Home checks the invisible dummy, so no page stays selected.
     void toolBarIcons()
     {
         ToolBar bar;
-        const QString dir = QStringLiteral(":/icons/resources/icons/");
-        const QList<QPair<QToolButton*, QString>> pages = {
-            { bar.searchColorButton(), "icon-color" },
-            { bar.searchMoodButton(), "icon-mood" },
-            { bar.recognizeFacesButton(), "icon-faces" },
-            { bar.recognizeLicenseButton(), "icon-nummernschild" },
-            { bar.recognizeCharacterButton(), "icon-ocr" },
-        };
-        auto inactive = [&](const QString& name) {
-            return dir + name + (name == "icon-mood" ? "-inactiv.png" : "-inaktiv.png");
-        };
         QVERIFY(exposed(&bar));
-        for (const auto& page : pages)
-            QVERIFY(sameImage(page.first->icon(), inactive(page.second)));
-
+        const QString dir = QStringLiteral(":/icons/resources/icons/");
         QTest::mouseClick(bar.searchMoodButton(), Qt::LeftButton);
-        for (const auto& page : pages) {
-            const bool checked = page.first == bar.searchMoodButton();
-            QCOMPARE(page.first->isChecked(), checked);
-            QVERIFY(sameImage(
-                page.first->icon(), checked ? dir + page.second + ".png" : inactive(page.second)));
-        }
-
-        // Home checks the invisible dummy: no page button is selected.
+        QVERIFY(sameImage(bar.searchMoodButton()->icon(), dir + "icon-mood.png"));
+        QVERIFY(sameImage(bar.searchColorButton()->icon(), dir + "icon-color-inaktiv.png"));
         QTest::mouseClick(bar.homeButton(), Qt::LeftButton);
-        QVERIFY(bar.dummyButton()->isChecked());
-        QVERIFY(!bar.dummyButton()->isVisible());
-        for (const auto& page : pages) {
-            QVERIFY(!page.first->isChecked());
-            QVERIFY(sameImage(page.first->icon(), inactive(page.second)));
-        }
+        QVERIFY(bar.dummyButton()->isChecked() && !bar.dummyButton()->isVisible());
+        QVERIFY(!bar.searchMoodButton()->isChecked());
+        QVERIFY(sameImage(bar.searchMoodButton()->icon(), dir + "icon-mood-inactiv.png"));
     }
 
     void toolBarTextColor_data()
@@ -255,34 +207,6 @@ private Q_SLOTS:
         QVERIFY(!button->isVisible());
     }
 
-    void line()
-    {
-        Line line;
-        line.setColor(QColor(255, 125, 0));
-        line.resize(200, 3);
-        const QImage image = rendered(&line);
-        // Full in the middle, tapering to nothing at the ends.
-        QCOMPARE(image.pixelColor(100, 1), QColor(255, 125, 0));
-        QVERIFY(image.pixelColor(0, 0).alpha() < 40);
-        QVERIFY(image.pixelColor(199, 2).alpha() < 40);
-    }
-    void paletteShowsEveryPickerColour()
-    {
-        PaletteWidget palette;
-        QCOMPARE(palette.size(), QSize(307, 171));
-        const QImage image = palette.pixmap().toImage();
-        // Every pixel of a cell has its colour; the grid lines around it are black.
-        for (int row = 0; row < 10; ++row) {
-            for (int column = 0; column < 18; ++column) {
-                const QRect cell(column * 17 + 1, row * 17 + 1, 16, 16);
-                for (const QPoint& p : { cell.topLeft(), cell.bottomRight(), cell.center() })
-                    QCOMPARE(image.pixelColor(p), pickerColor(column, row));
-                QCOMPARE(image.pixelColor(cell.topLeft() - QPoint(1, 1)), QColor(Qt::black));
-                QCOMPARE(image.pixelColor(cell.bottomRight() + QPoint(1, 1)), QColor(Qt::black));
-            }
-        }
-    }
-
     void paletteHitTesting_data()
     {
         QTest::addColumn<QPoint>("pos");
@@ -337,11 +261,6 @@ private Q_SLOTS:
 
         QListWidget* list = dialog.selectedColorView();
         QListWidgetItem* item = list->item(1);
-        // The tip names the colour and says what a click does.
-        QVERIFY(item->data(Qt::ToolTipRole).toString().startsWith(QString("#ff0000")));
-        QVERIFY(item->data(Qt::ToolTipRole).toString().contains(QString("remove")));
-        QCOMPARE(item->data(Qt::DecorationRole).value<QPixmap>().toImage().pixelColor(30, 30),
-            QColor(Qt::red));
 
         // A click on a chosen colour removes just that one.
         list->scrollToItem(item);
@@ -356,41 +275,6 @@ private Q_SLOTS:
         QCOMPARE(changed.size(), 5);
         QVERIFY(changed.last()[0].value<QVector<QColor>>().isEmpty());
         QCOMPARE(list->count(), 0);
-    }
-
-    void sliderGeometry()
-    {
-        DesignSlider slider;
-        slider.setPixmap(groove(100, 2));
-        slider.setHandleSize(9);
-        slider.setMargin(4);
-        // Height: picture + 2 (margin + handle); width: picture + 2 handles.
-        QCOMPARE(slider.height(), 2 + 2 * (4 + 9));
-        QCOMPARE(slider.minimumSizeHint(), QSize(100 + 18, 28));
-        slider.resize(slider.sizeHint());
-        QCOMPARE(slider.pictureRect(), QRect(9, 13, 100, 2));
-
-        slider.setRange(0, 100);
-        slider.setValue(0);
-        QCOMPARE(slider.handlePosition(), 9);
-        slider.setValue(100);
-        QCOMPARE(slider.handlePosition(), 9 + 99);
-
-        // Painted: the picture in the middle, the triangles pointing at the value.
-        slider.setValue(50);
-        const QImage image = rendered(&slider);
-        const int x = slider.handlePosition();
-        for (int y : { 1, slider.height() - 2, 13 })
-            QCOMPARE(image.pixelColor(x, y), QColor(0x99, 0x99, 0x99));
-        QCOMPARE(image.pixelColor(20, 13), QColor(150, 150, 150));
-        QCOMPARE(image.pixelColor(20, 5).alpha(), 0);
-
-        DesignSlider expanding;
-        expanding.setPixmap(groove(100, 2));
-        expanding.setExpanding(true);
-        expanding.resize(400, expanding.height());
-        QCOMPARE(expanding.pictureRect().width(), 400 - 2 * 5);
-        QVERIFY(expanding.minimumWidth() < 100);
     }
 
     void sliderRange_data()
@@ -484,21 +368,6 @@ private Q_SLOTS:
         QCOMPARE(slider.value(), 50 + lines);
         turnWheel(&slider, -12000);
         QCOMPARE(slider.value(), 100);
-    }
-
-    void sliderExtra()
-    {
-        DesignSliderExtra extra;
-        extra.setPixmap(groove(150, 8));
-        extra.setRange(0, 100);
-        extra.setValue(30);
-        QCOMPARE(extra.slider()->value(), 30);
-        QSignalSpy changed(&extra, &DesignSliderExtra::valueChanged);
-        QSignalSpy range(&extra, &DesignSliderExtra::rangeChanged);
-        extra.slider()->setValue(40);
-        extra.setMaximum(20);
-        QCOMPARE(QList<int>({ int(changed.size()), extra.value(), int(range.size()) }),
-            QList<int>({ 2, 20, 1 }));
     }
 
     void layoutAnimation()

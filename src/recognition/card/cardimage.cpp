@@ -92,39 +92,6 @@ struct FileCloser
     return orientation > 8 ? 1 : orientation;
 }
 
-// Threshold that best separates the histogram into two classes.
-int otsuThreshold(const int* histogram)
-{
-    double total = 0;
-    double sum = 0;
-    for (int i = 0; i < 256; ++i) {
-        total += histogram[i];
-        sum += double(i) * histogram[i];
-    }
-    double weightBelow = 0;
-    double sumBelow = 0;
-    double best = -1;
-    int threshold = 0;
-    for (int t = 0; t < 256; ++t) {
-        weightBelow += histogram[t];
-        sumBelow += double(t) * histogram[t];
-        if (weightBelow == 0)
-            continue;
-        const double weightAbove = total - weightBelow;
-        if (weightAbove == 0)
-            break;
-        const double meanBelow = sumBelow / weightBelow;
-        const double meanAbove = (sum - sumBelow) / weightAbove;
-        const double between
-            = weightBelow * weightAbove * (meanBelow - meanAbove) * (meanBelow - meanAbove);
-        if (between > best) {
-            best = between;
-            threshold = t + 1;
-        }
-    }
-    return threshold;
-}
-
 } // namespace
 
 CardImage::CardImage(const std::string& path)
@@ -428,7 +395,7 @@ int CardImage::binarisationThreshold() const
                 dark += raw[i];
         }
         if (total > 0 && dark * 200 >= total)
-            threshold = otsuThreshold(raw);
+            threshold = otsuThreshold(raw, 0);
     }
     return threshold;
 }
@@ -485,6 +452,38 @@ CardImage CardImage::fromQImage(const QImage& input)
             result.m_columns[size_t(x)][size_t(y)] = line[x] | 0xFF000000u;
     }
     return result;
+}
+
+int otsuThreshold(const int* histogram, int none)
+{
+    double total = 0;
+    double sum = 0;
+    for (int i = 0; i < 256; ++i) {
+        total += histogram[i];
+        sum += double(i) * histogram[i];
+    }
+    double weightBelow = 0;
+    double sumBelow = 0;
+    double best = -1;
+    int threshold = none;
+    for (int t = 0; t < 256; ++t) {
+        weightBelow += histogram[t];
+        sumBelow += double(t) * histogram[t];
+        if (weightBelow == 0)
+            continue;
+        const double weightAbove = total - weightBelow;
+        if (weightAbove == 0)
+            break;
+        const double meanBelow = sumBelow / weightBelow;
+        const double meanAbove = (sum - sumBelow) / weightAbove;
+        const double between
+            = weightBelow * weightAbove * (meanBelow - meanAbove) * (meanBelow - meanAbove);
+        if (between > best) {
+            best = between;
+            threshold = t + 1;
+        }
+    }
+    return threshold;
 }
 
 int histogramPercentile(const int* histogram, long total, double share)

@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +32,22 @@ public:
     uint32_t pixel(int x, int y) const { return m_columns[size_t(x)][size_t(y)]; }
     void setPixel(int x, int y, uint32_t value) { m_columns[size_t(x)][size_t(y)] = value; }
     int grey(int x, int y) const { return int((pixel(x, y) >> 16) & 0xFFu); }
+    // Grey level at (x, y) interpolated between the four nearest pixels,
+    // rounded; positions off the image are clamped to its border.
+    int bilinearGrey(double x, double y) const
+    {
+        x = std::clamp(x, 0.0, double(m_width - 1));
+        y = std::clamp(y, 0.0, double(m_height - 1));
+        const int x0 = int(x);
+        const int y0 = int(y);
+        const int x1 = std::min(x0 + 1, m_width - 1);
+        const int y1 = std::min(y0 + 1, m_height - 1);
+        const double tx = x - x0;
+        const double ty = y - y0;
+        const double upper = grey(x0, y0) * (1 - tx) + grey(x1, y0) * tx;
+        const double lower = grey(x0, y1) * (1 - tx) + grey(x1, y1) * tx;
+        return int(upper * (1 - ty) + lower * ty + 0.5);
+    }
     const std::vector<uint32_t>& column(int x) const { return m_columns[size_t(x)]; }
     std::vector<uint32_t>& column(int x) { return m_columns[size_t(x)]; }
 
@@ -72,6 +89,10 @@ private:
     std::string m_path;
     std::vector<std::vector<uint32_t>> m_columns;
 };
+
+// Otsu's split of a 256-bin grey histogram: the first grey level of the
+// brighter class; none when no level separates two classes.
+int otsuThreshold(const int* histogram, int none);
 
 // The first grey level at which the running count of a 256-bin grey
 // histogram reaches share of total; 255 when it never does.

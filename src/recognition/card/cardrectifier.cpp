@@ -11,36 +11,6 @@ namespace veldra {
 
 namespace {
 
-// Otsu's split of the grey histogram.
-int otsuThreshold(const std::vector<uint8_t>& grey)
-{
-    long histogram[256] = {};
-    for (uint8_t g : grey)
-        ++histogram[g];
-    const long total = long(grey.size());
-    double sum = 0;
-    for (int k = 0; k < 256; ++k)
-        sum += double(k) * double(histogram[k]);
-    long below = 0;
-    double belowSum = 0;
-    double best = -1;
-    int threshold = 128;
-    for (int k = 0; k < 255; ++k) {
-        below += histogram[k];
-        belowSum += double(k) * double(histogram[k]);
-        const long above = total - below;
-        if (below == 0 || above == 0)
-            continue;
-        const double difference = belowSum / double(below) - (sum - belowSum) / double(above);
-        const double between = double(below) * double(above) * difference * difference;
-        if (between > best) {
-            best = between;
-            threshold = k + 1;
-        }
-    }
-    return threshold;
-}
-
 double distance(const QPointF& a, const QPointF& b)
 {
     return std::hypot(a.x() - b.x(), a.y() - b.y());
@@ -62,7 +32,10 @@ bool CardRectifier::rectify(const CardImage& grey, CardImage& card)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             levels[size_t(y) * size_t(w) + size_t(x)] = uint8_t(coarse.grey(x, y));
-    const int threshold = otsuThreshold(levels);
+    int histogram[256] = {};
+    for (uint8_t g : levels)
+        ++histogram[g];
+    const int threshold = otsuThreshold(histogram, 128);
 
     // The largest bright region (4-connected).
     std::vector<int> labels(levels.size(), 0);
@@ -183,23 +156,12 @@ bool CardRectifier::rectify(const CardImage& grey, CardImage& card)
     // Inverse mapping with bilinear sampling of the photo.
     CardImage result;
     result.resize(cw, ch);
-    const int gw = grey.width();
-    const int gh = grey.height();
     for (int x = 0; x < cw; ++x) {
         std::vector<uint32_t>& column = result.column(x);
         for (int y = 0; y < ch; ++y) {
             const QPointF source = map.map(QPointF(x + 0.5, y + 0.5));
-            const double sx = std::clamp(source.x() - 0.5, 0.0, double(gw - 1));
-            const double sy = std::clamp(source.y() - 0.5, 0.0, double(gh - 1));
-            const int x0 = int(sx);
-            const int y0 = int(sy);
-            const int x1 = std::min(x0 + 1, gw - 1);
-            const int y1 = std::min(y0 + 1, gh - 1);
-            const double tx = sx - x0;
-            const double ty = sy - y0;
-            const double upper = grey.grey(x0, y0) * (1 - tx) + grey.grey(x1, y0) * tx;
-            const double lower = grey.grey(x0, y1) * (1 - tx) + grey.grey(x1, y1) * tx;
-            column[size_t(y)] = CardImage::greyPixel(int(upper * (1 - ty) + lower * ty + 0.5));
+            column[size_t(y)]
+                = CardImage::greyPixel(grey.bilinearGrey(source.x() - 0.5, source.y() - 0.5));
         }
     }
     card = std::move(result);

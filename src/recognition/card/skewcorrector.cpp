@@ -86,17 +86,8 @@ CardImage SkewCorrector::rotate(const CardImage& grey, double degrees)
         const double dx = x - cx;
         for (int y = 0; y < h; ++y) {
             const double dy = y - cy;
-            const double sx = std::clamp(cx + dx * c - dy * s, 0.0, double(w - 1));
-            const double sy = std::clamp(cy + dx * s + dy * c, 0.0, double(h - 1));
-            const int x0 = std::min(int(sx), w - 2 < 0 ? 0 : w - 2);
-            const int y0 = std::min(int(sy), h - 2 < 0 ? 0 : h - 2);
-            const int x1 = std::min(x0 + 1, w - 1);
-            const int y1 = std::min(y0 + 1, h - 1);
-            const double fx = sx - x0;
-            const double fy = sy - y0;
-            const double top = grey.grey(x0, y0) * (1 - fx) + grey.grey(x1, y0) * fx;
-            const double bottom = grey.grey(x0, y1) * (1 - fx) + grey.grey(x1, y1) * fx;
-            column[size_t(y)] = CardImage::greyPixel(int(top * (1 - fy) + bottom * fy + 0.5));
+            column[size_t(y)] = CardImage::greyPixel(
+                grey.bilinearGrey(cx + dx * c - dy * s, cy + dx * s + dy * c));
         }
     }
     return result;

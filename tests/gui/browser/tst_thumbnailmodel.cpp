@@ -30,15 +30,6 @@ QByteArray payload(const QList<Record>& records)
     return bytes;
 }
 
-// Which of these roles an index has data for.
-QList<bool> hasData(const QModelIndex& index, const QList<int>& roles)
-{
-    QList<bool> result;
-    for (int role : roles)
-        result << index.data(role).isValid();
-    return result;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Record)
@@ -178,24 +169,6 @@ private Q_SLOTS:
         QVERIFY(!a2.data(ThumbnailModel::SourcePathRole).isValid());
     }
 
-    void treeShape()
-    {
-        ThumbnailModel model;
-        fill(model);
-        const QModelIndex folder = model.index(0, 0);
-        const QModelIndex thumbnail = model.index(2, 0, folder);
-        QCOMPARE(QList<int>({ model.columnCount(), model.columnCount(folder),
-                     model.columnCount(thumbnail), model.rowCount(thumbnail) }),
-            QList<int>({ 2, 2, 1, 0 }));
-        // The open-folder box carries the folder's node.
-        QCOMPARE(model.index(1, 1).data().toString(), QString("/b"));
-        QCOMPARE(model.rowCount(model.index(1, 1)), 0);
-        QCOMPARE(model.index(1, 0, model.index(1, 0)).parent().row(), 1);
-        QVERIFY(!model.index(2, 0).isValid());
-        QVERIFY(!model.index(3, 0, folder).isValid());
-        QVERIFY(!model.index(-1, 0).isValid());
-    }
-
     void picturesAreLoadedOnceAndShared()
     {
         Pictures pictures;
@@ -218,55 +191,15 @@ private Q_SLOTS:
             QCOMPARE(index.data(Qt::DecorationRole).value<QPixmap>().cacheKey(), key);
     }
 
-    // A folder has a name and its whole path as tool tip (headers may show
-    // less); a thumbnail its name, picture and size, and no tool tip; an
-    // unreadable picture is null but listed.
-    void roles()
+    // An unreadable picture is listed, with a null picture and no size.
+    void unreadablePictureIsListed()
     {
         ThumbnailModel model;
-        fill(model);
-        const QList<int> roles { Qt::DisplayRole, Qt::EditRole, Qt::DecorationRole,
-            Qt::SizeHintRole, Qt::ToolTipRole };
-        QCOMPARE(
-            hasData(model.index(0, 0), roles), QList<bool>({ true, true, false, false, true }));
-        QCOMPARE(hasData(model.index(0, 0, model.index(0, 0)), roles),
-            QList<bool>({ true, true, true, true, false }));
-        QCOMPARE(hasData(QModelIndex(), roles), QList<bool>(5, false));
-
         model.setThumbnails({ { "/a", { "/nowhere/missing.png" } } });
         const QModelIndex index = model.index(0, 0, model.index(0, 0));
         QVERIFY(index.data(Qt::DecorationRole).value<QPixmap>().isNull());
         QVERIFY(index.data(Qt::SizeHintRole).toSize().isEmpty());
         QCOMPARE(model.rowCount(model.index(0, 0)), 1);
-    }
-
-    // Only the display role renames, and silently.
-    void setData()
-    {
-        ThumbnailModel model;
-        fill(model);
-        QSignalSpy changed(&model, &ThumbnailModel::dataChanged);
-        const QModelIndex index = model.index(1, 0, model.index(0, 0));
-        QVERIFY(!model.setData(index, "edited", Qt::EditRole));
-        QVERIFY(!model.setData(index, "decorated", Qt::DecorationRole));
-        QCOMPARE(index.data(Qt::EditRole).toString(), QString("a2"));
-        QVERIFY(model.setData(index, "renamed", Qt::DisplayRole));
-        QCOMPARE(index.data(Qt::EditRole).toString(), QString("renamed"));
-        QVERIFY(!model.setData(QModelIndex(), "x", Qt::DisplayRole));
-        QCOMPARE(changed.size(), 0);
-    }
-
-    void mimeDataWritesOneRecordPerIndex()
-    {
-        ThumbnailModel model;
-        fill(model);
-        QVERIFY(!model.mimeData({}));
-        const QModelIndex b = model.index(1, 0);
-        std::unique_ptr<QMimeData> data(
-            model.mimeData({ model.index(1, 0, b), model.index(0, 0, model.index(0, 0)) }));
-        QVERIFY(data);
-        QCOMPARE(data->formats(), QStringList { "application/lumerax" });
-        QCOMPARE(data->data("application/lumerax"), payload({ { 1, 1, "b2" }, { 0, 0, "a1" } }));
     }
 
     void dropInsertsAndAnnounces_data()

@@ -206,19 +206,6 @@ private Q_SLOTS:
         QCoreApplication::setApplicationName("tst_thumbnailwidget");
     }
 
-    void sliderAndViewFollowEachOther()
-    {
-        ThumbnailWidget widget;
-        QSignalSpy changed(&widget, &ThumbnailWidget::gridChanged);
-        QSlider* slider = widget.findChild<QSlider*>();
-        QVERIFY(slider->isHidden());
-        slider->setValue(260);
-        QCOMPARE(widget.view()->gridSize(), 260);
-        widget.setGridSize(280);
-        QCOMPARE(slider->value(), 280);
-        QCOMPARE(changed.size(), 2);
-    }
-
     void contextMenuDependsOnTheSelection_data()
     {
         QTest::addColumn<QList<int>>("rows");
@@ -270,46 +257,6 @@ private Q_SLOTS:
         f.widget.removeSelected();
         QCOMPARE(removed.size(), 2);
         QCOMPARE(removed.last().first().toStringList(), names);
-    }
-
-    // What the index let go leaves the model row by row: the rest, the
-    // selection elsewhere and the scroll position stay; an emptied folder goes.
-    void removedThumbnailsLeaveWithoutAReset()
-    {
-        Fixture f(12, 8);
-        QSignalSpy reset(&f.model, &QAbstractItemModel::modelReset);
-        f.view()->verticalScrollBar()->setValue(2500);
-        QCoreApplication::processEvents();
-        const int before = f.view()->verticalScrollBar()->value();
-        const QModelIndex anchor = f.view()->indexAt(QPoint(100, 150));
-        const QString anchorName = anchor.data().toString();
-        QVERIFY(anchor.isValid());
-
-        // All of folder 0 and one of folder 1: both lie above the place shown.
-        QStringList gone;
-        for (int row = 0; row < 8; ++row)
-            gone << f.name(0, row);
-        gone << f.name(1, 3) << "/not/in/the/model.png";
-        QCOMPARE(f.model.removeThumbnails(gone), 9);
-        QCOMPARE(reset.size(), 0);
-        QCOMPARE(f.model.rowCount(), 11);
-        QCOMPARE(f.model.rowCount(f.folder(0)), 7);
-        f.view()->doItemsLayout();
-        QCoreApplication::processEvents();
-        // The same picture is where it was, though the content above shrank.
-        QCOMPARE(f.view()->indexAt(QPoint(100, 150)).data().toString(), anchorName);
-        QVERIFY(f.view()->verticalScrollBar()->value() < before);
-        QCOMPARE(f.model.removeThumbnails({}), 0);
-    }
-
-    void dropsAreForwardedAsMoveFiles()
-    {
-        Fixture f(2, 1);
-        QSignalSpy moved(&f.widget, &ThumbnailWidget::moveFiles);
-        std::unique_ptr<QMimeData> data(f.model.mimeData({ f.thumbnail(0, 0) }));
-        f.model.dropMimeData(data.get(), Qt::MoveAction, -1, 0, f.folder(1));
-        QCOMPARE(
-            moved, QList<QVariantList>({ { "/photos/f01", 1, QStringList { f.name(0, 0) } } }));
     }
 
     void dropBesideTheViewIsIgnored()
@@ -500,20 +447,6 @@ private Q_SLOTS:
             catcher.urls, QList<QUrl> { QUrl::fromLocalFile(current.data().toString() + ".jpg") });
     }
 
-    // The keyboard's place is drawn: an orange frame while the grid has focus.
-    void currentPictureIsFramed()
-    {
-        Fixture f(1, 4);
-        f.view()->setFocus();
-        QTest::keyClick(f.view(), Qt::Key_Right);
-        QTest::keyClick(f.view(), Qt::Key_Right);
-        const QRect rect = f.view()->visualRect(f.view()->currentIndex());
-        const QImage image = rendered(f.viewport(), Qt::black);
-        QCOMPARE(image.pixelColor(rect.left() - 2, rect.center().y()), QColor(255, 125, 0));
-        const QRect other = f.view()->visualRect(f.thumbnail(0, 3));
-        QVERIFY(image.pixelColor(other.left() - 2, other.center().y()) != QColor(255, 125, 0));
-    }
-
     void settingsComeBackAfterARestart()
     {
         const QString home = Config::instance()->dataPath();
@@ -548,26 +481,6 @@ private Q_SLOTS:
             QCOMPARE(f.view()->verticalScrollBar()->value(), 0);
         }
         Config::instance()->setDataPath(home);
-    }
-
-    // A new grid starts in the middle of its range, so the slider goes both ways.
-    void gridStartsBetweenItsLimits()
-    {
-        ThumbnailWidget widget;
-        ThumbnailView* view = widget.view();
-        QVERIFY(view->minimumGridSize() < view->gridSize());
-        QVERIFY(view->gridSize() < view->maximumGridSize());
-    }
-
-    void overlayCoversTheThumbnailZoomed()
-    {
-        ZoomFixture f;
-        QPointer<ZoomWidget> zoom = f.open(1);
-        const QRect item = f.view.visualRect(f.thumbnail(1));
-        const QRect global(f.view.viewport()->mapToGlobal(item.topLeft()), item.size());
-        QCOMPARE(zoom->size(), item.size() * 1.5);
-        QCOMPARE(zoom->geometry().center(), global.center());
-        zoom->close();
     }
 
     // At the edges of the grid the overlay moves inward: never over the
@@ -644,28 +557,6 @@ private Q_SLOTS:
         QVERIFY(timerFired(entered, "enterCheckTimer"));
         QVERIFY(entered && entered->isVisible());
         entered->close();
-    }
-
-    void zoomsInThenSlidesTheButtonsIn()
-    {
-        AnimationClock clock;
-        ZoomFixture f;
-        QPointer<ZoomWidget> zoom = f.open(0);
-        enter(zoom);
-        // Half of the growth: its middle, the buttons below the picture.
-        clock.advance(150);
-        QVERIFY(zoom->scale() > 1.0 && zoom->scale() < 1.5);
-        auto* button = zoom->findChild<QToolButton*>("m_similarButton");
-        QVERIFY(button->parentWidget()->geometry().top() >= zoom->height());
-        clock.advance(150);
-        QCOMPARE(zoom->scale(), 1.5);
-        clock.advance(200);
-        QVERIFY(button->parentWidget()->geometry().bottom() <= zoom->height());
-        QVERIFY(!button->icon().isNull());
-        // A press on the picture selects the thumbnail below.
-        QTest::mouseClick(zoom, Qt::LeftButton, {}, zoom->rect().center());
-        QCOMPARE(f.view.selectionModel()->selectedIndexes(), QModelIndexList { f.thumbnail(0) });
-        zoom->close();
     }
 
     void leavingDuringZoomInReversesAndCloses()

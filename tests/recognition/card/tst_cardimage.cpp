@@ -197,6 +197,54 @@ private Q_SLOTS:
         QCOMPARE(image.pixel(1, 1), CardImage::greyPixel(grey));
     }
 
+    void bilinearSampling_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::addColumn<int>("expected");
+        // Grey levels 0 10 / 100 110 in a 2 x 2 image (x across).
+        QTest::newRow("pixel") << 1.0 << 1.0 << 110;
+        QTest::newRow("between columns") << 0.5 << 0.0 << 5;
+        QTest::newRow("between rows") << 0.0 << 0.25 << 25;
+        QTest::newRow("centre") << 0.5 << 0.5 << 55;
+        QTest::newRow("last column, nearly the last row") << 1.0 << 0.999 << 110;
+        QTest::newRow("off the left, clamped") << -3.0 << 1.0 << 100;
+        QTest::newRow("off the bottom right, clamped") << 9.0 << 9.0 << 110;
+    }
+    void bilinearSampling()
+    {
+        QFETCH(double, x);
+        QFETCH(double, y);
+        QFETCH(int, expected);
+        CardImage image(2, 2);
+        image.setPixel(0, 0, CardImage::greyPixel(0));
+        image.setPixel(1, 0, CardImage::greyPixel(10));
+        image.setPixel(0, 1, CardImage::greyPixel(100));
+        image.setPixel(1, 1, CardImage::greyPixel(110));
+        QCOMPARE(image.bilinearGrey(x, y), expected);
+        // A single pixel is all there is to sample anywhere.
+        QCOMPARE(uniform(1, 1, 77).bilinearGrey(x, y), 77);
+    }
+
+    void otsuSplit()
+    {
+        int histogram[256] = {};
+        // No pixels, or all of one level: nothing to split.
+        QCOMPARE(otsuThreshold(histogram, 128), 128);
+        histogram[255] = 10;
+        QCOMPARE(otsuThreshold(histogram, 0), 0);
+        // Two levels: the brighter one starts the upper class.
+        histogram[40] = 30;
+        QCOMPARE(otsuThreshold(histogram, 0), 41);
+        // A third level nearer the dark one joins the dark class.
+        histogram[60] = 30;
+        QCOMPARE(otsuThreshold(histogram, 0), 61);
+        histogram[0] = 5;
+        histogram[255] = 0;
+        histogram[60] = 0;
+        QCOMPARE(otsuThreshold(histogram, 0), 1);
+    }
+
     void rescaling_data()
     {
         QTest::addColumn<QSize>("source");
