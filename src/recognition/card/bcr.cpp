@@ -177,18 +177,18 @@ std::vector<std::string> BCR::readCard(const std::string& path)
             const TemplateStore* lineSet = m_templates.get();
             double lineScore = 0;
             std::vector<LineCharacter> read = recognise(glyphs, classifier, *lineSet, lineScore);
+            // Monospaced glyphs agree fairly with any type; their set reads
+            // only lines whose characters sit in cells of one width (the
+            // boxes tell, whichever set named the characters).
+            const bool monospaced = LineText(read).pitch() > 0;
             // The line's type family: the set whose references agree best.
             for (size_t f = 0; f < m_familySets.size(); ++f) {
+                if (m_monospacedSets[f] && !monospaced)
+                    continue;
                 const TemplateStore* family = m_familySets[f].get();
                 double familyScore = 0;
                 std::vector<LineCharacter> other
                     = recognise(glyphs, classifier, *family, familyScore);
-                // Monospaced glyphs agree fairly with any type; their set
-                // reads only lines whose characters sit in cells of one
-                // width.
-                if (familyScore > lineScore + m_familyMargin && m_monospacedSets[f]
-                    && LineText(other).pitch() <= 0)
-                    continue;
                 if (familyScore > lineScore + m_familyMargin) {
                     read = std::move(other);
                     lineScore = familyScore;

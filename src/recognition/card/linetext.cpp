@@ -344,8 +344,25 @@ void LineText::restoreAtSigns()
     }
 }
 
+// A t touching the i after it is cut as one body (read as b or t) with
+// the dot of the i left over as an apostrophe; inside a word that is "ti".
+void LineText::joinTouchingTi()
+{
+    for (size_t i = 1; i + 1 < m_characters.size(); ++i) {
+        LineCharacter& before = m_characters[i - 1];
+        const std::string& after = m_characters[i + 1].text;
+        if (m_characters[i].text == "'" && before.text.size() == 1 && in("bt", before.text[0])
+            && after.size() == 1 && isSmall(after[0])) {
+            before.text = "ti";
+            before.box = before.box.united(m_characters[i].box);
+            m_characters.erase(m_characters.begin() + long(i));
+        }
+    }
+}
+
 void LineText::correctContext()
 {
+    joinTouchingTi();
     restoreAtSigns();
     const size_t n = m_characters.size();
     size_t wordStart = 0;

@@ -61,6 +61,7 @@ public:
 private:
     void restoreAtSigns();
     void restoreLookAlikeSymbols();
+    void joinTouchingTi();
     // Blanks where a cell of a monospaced line stays empty; the ink gaps
     // say nothing there.
     void insertBlankCells(double pitch);

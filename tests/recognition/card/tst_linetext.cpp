@@ -244,6 +244,30 @@ private Q_SLOTS:
                                                     "e 4");
         QTest::newRow("number after a word") << QByteArray("Haus 4 12") << QByteArray("Haus 4 12");
     }
+
+    // A t and an i that touch come as one body and the i's dot as an
+    // apostrophe; an apostrophe elsewhere stays.
+    void touchingTi_data()
+    {
+        QTest::addColumn<QByteArray>("read");
+        QTest::addColumn<QByteArray>("corrected");
+        QTest::newRow("read as b") << QByteArray("Solub'ons") << QByteArray("Solutions");
+        QTest::newRow("after an l") << QByteArray("Anwal'n") << QByteArray("Anwal'n");
+        QTest::newRow("read as t") << QByteArray("Logist'k") << QByteArray("Logistik");
+        QTest::newRow("name") << QByteArray("O'Brien") << QByteArray("O'Brien");
+        QTest::newRow("at the end") << QByteArray("Kat' ") << QByteArray("Kat' ");
+    }
+    void touchingTi()
+    {
+        QFETCH(QByteArray, read);
+        QFETCH(QByteArray, corrected);
+        const std::vector<LineCharacter> line = typed(read.toStdString());
+        LineText corrector(line);
+        corrector.correctContext();
+        QCOMPARE(QByteArray::fromStdString(corrector.text()), corrected);
+        // The pair keeps one box spanning both pieces.
+        QCOMPARE(int(corrector.characters().size()), int(line.size()) - (read != corrected));
+    }
     void wordContext()
     {
         QFETCH(QByteArray, read);
