@@ -498,6 +498,10 @@ void LineText::correctContext()
             else if (c == 0xF6 || c == 0xFC || c == 0xD6 || c == 0xDC || c == 0xF5 || c == 0xF4
                 || c == 0xF3 || c == 0xF2 || c == 0xFB || c == 0xFA || c == 0xF9)
                 result = char(tall ? toUpper(c) : toLower(c));
+            // A grave i is Italian only; here it is the dot of an i read as
+            // a slanted stroke (thin monospaced and condensed type).
+            if (c == 0xEC || c == 0xCC)
+                result = 'i';
             // A cedilla hangs below the line; without it the letter is a c.
             if ((c == 0xE7 || c == 0xC7) && !descends)
                 result = tall ? 'C' : 'c';

@@ -243,6 +243,8 @@ private Q_SLOTS:
                                       << QByteArray("Goethestra\xDF"
                                                     "e 4");
         QTest::newRow("number after a word") << QByteArray("Haus 4 12") << QByteArray("Haus 4 12");
+        QTest::newRow("grave i") << QByteArray("Mob\xCCl L\xECnden") << QByteArray("Mobil Linden");
+        QTest::newRow("acute i stays") << QByteArray("Mart\xEDnez") << QByteArray("Mart\xEDnez");
     }
 
     // A t and an i that touch come as one body and the i's dot as an
