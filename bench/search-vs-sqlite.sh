@@ -1,10 +1,12 @@
 #!/bin/sh
 # Generates an index of N pictures (default 100000) and times the command-line
 # searches against the same SQL statements run by sqlite3 on the same file.
-# Usage: bench/search-vs-sqlite.sh BUILD_DIR [N]
+# Usage: bench/search-vs-sqlite.sh BUILD_DIR [N] [OTHER_CLI]
+# OTHER_CLI, another build's lumerax-cli, is timed on the same index too.
 set -eu
 build=${1:?build directory}
 count=${2:-100000}
+other=${3:-}
 cli="$build/bin/lumerax-cli"
 [ -x "$cli" ] || cli=$(find "$build" -name lumerax-cli -type f -perm -u+x | head -n 1)
 data=$(mktemp -d)
@@ -55,7 +57,12 @@ color_sql="select images.timg, colors.c_500 * 1 + colors.c_5 * 2 from images joi
 mood_sql="select timg, abs( rgn - 30 ) * 50 + abs( temperature - 40 ) * 50 from images order by 2 asc, bytes desc"
 
 # The first search writes the feature file; the timed ones start from it.
+# A database file's times are trusted to name its contents only once it has
+# been left alone for two seconds: after that a search stamps the feature
+# file as current, and colour and mood searches answer from it alone.
 "$cli" similar "$sample" >/dev/null
+sleep 2
+"$cli" mood 0 0 50 >/dev/null
 
 # Processor time (user + system) of all children so far, in milliseconds;
 # "times" runs in this shell, not in a command substitution's subshell.
@@ -85,5 +92,9 @@ for kind in similar color mood; do
     mood) set -- "$cli" mood 40 30 50; sql=$mood_sql ;;
     esac
     timeit "lumerax-cli $kind:" "$@"
+    if [ -n "$other" ]; then
+        shift
+        timeit "other lumerax-cli $kind:" "$other" "$@"
+    fi
     timeit "sqlite3 $kind:" sqlite3 "$db" "$sql"
 done

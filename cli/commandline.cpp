@@ -1,10 +1,11 @@
 #include "commandline.h"
 
-#include "library/library.h"
 #include "shell/config.h"
+#include "store/indexdatabase.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -53,7 +54,7 @@ QCommandLineOption classicOption()
                        "detector."));
 }
 
-std::optional<int> openIndex(const QCommandLineParser& parser, std::unique_ptr<Library>& library)
+LibrarySettings indexSettings(const QCommandLineParser& parser)
 {
     // A run's choices stay with the run: the settings file is only read, so
     // a database it names is used unless --database says otherwise.
@@ -63,13 +64,44 @@ std::optional<int> openIndex(const QCommandLineParser& parser, std::unique_ptr<L
     settings.thumbnails = true;
     if (settings.thumbnailSize < 1)
         settings.thumbnailSize = defaultThumbnailSize;
-    library = std::make_unique<Library>(settings);
-    library->open();
-    const QSqlDatabase db = library->connection();
+    return settings;
+}
+
+std::optional<int> openDatabase(
+    const QCommandLineParser& parser, std::unique_ptr<IndexDatabase>& database)
+{
+    const LibrarySettings settings = indexSettings(parser);
+    database = std::make_unique<IndexDatabase>(settings);
+    database->open(settings);
+    const QSqlDatabase db = database->connection();
     if (!db.isOpen())
         return fail(QStringLiteral("cannot open the index database %1: %2")
-                        .arg(db.databaseName(), library->openError()));
+                        .arg(db.databaseName(), database->openError()));
     return std::nullopt;
+}
+
+QString unreadableReason(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        // The toolkit reads names that are not UTF-8 with replacement
+        // characters, so such a file cannot be found under the name it got.
+        if (path.contains(QChar::ReplacementCharacter))
+            return QStringLiteral("the file name is not valid UTF-8; rename it to use it");
+        if (info.isSymLink())
+            return QStringLiteral("a link to a file that does not exist");
+        return QStringLiteral("no such file");
+    }
+    if (info.isDir())
+        return QStringLiteral("it is a folder");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        QString reason = file.errorString();
+        if (!reason.isEmpty())
+            reason[0] = reason.at(0).toLower();
+        return reason;
+    }
+    return QString();
 }
 
 QString jsonText(const QJsonValue& value)

@@ -11,9 +11,12 @@
 #include <optional>
 #include <utility>
 
+#include "base/librarysettings.h"
+
 namespace veldra {
+class IndexDatabase;
 class Library;
-}
+} // namespace veldra
 
 namespace veldra::cli {
 
@@ -59,6 +62,20 @@ private:
 
     QString m_command;
 };
+
+// The settings of the index a command works on: those the settings file of
+// the data directory names, with thumbnails on; --database names another
+// database for this run only. Nothing is written to the settings file.
+LibrarySettings indexSettings(const QCommandLineParser& parser);
+
+// For commands that only read the index's records: opens its database
+// alone, without the indexing machinery (see openIndex).
+std::optional<int> openDatabase(
+    const QCommandLineParser& parser, std::unique_ptr<IndexDatabase>& database);
+
+// Why the file at path cannot be opened for reading ("no such file",
+// "permission denied", ...); empty when it can.
+QString unreadableReason(const QString& path);
 
 // For commands that touch the index: opens the index the settings file of
 // the data directory names, with thumbnails on; --database names another

@@ -2,26 +2,18 @@
 #include "commands.h"
 
 #include "indexing/indexer.h"
+#include "library/imagefiles.h"
 #include "library/indexingobserver.h"
 #include "library/library.h"
 
-#include "photoio.h"
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QImageReader>
-#include <QSet>
 #include <QSocketNotifier>
 #include <QThread>
-#include <QUtf8StringView>
 
 #include <algorithm>
 #include <csignal>
-#include <cstring>
-#include <dirent.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace veldra::cli {
@@ -37,124 +29,6 @@ void onInterrupt(int)
     // A second Ctrl+C ends the process at once.
     std::signal(SIGINT, SIG_DFL);
 }
-
-// A path that could not be indexed, and why.
-struct Skipped
-{
-    QString path;
-    QString reason;
-};
-
-// Walks the folders with the system's own calls on the names' bytes: the
-// toolkit would give a name that is not UTF-8 with replacement characters,
-// and then neither find it nor say so.
-class FileCollector
-{
-public:
-    explicit FileCollector(const QString& dataDirectory)
-        : m_dataPath(dataDirectory + QLatin1Char('/'))
-    {
-        const QList<QByteArray> formats = QImageReader::supportedImageFormats();
-        for (const QByteArray& format : formats)
-            m_extensions.insert(QString::fromLatin1(format).toLower());
-    }
-
-    void addPath(const QString& path)
-    {
-        const QFileInfo info(path);
-        if (info.isDir()) {
-            const QByteArray folder = QFile::encodeName(info.absoluteFilePath());
-            // A folder named on the command line is always reported.
-            if (::access(folder.constData(), R_OK | X_OK) != 0) {
-                missing.append({ path, reasonText(errno) });
-                return;
-            }
-            QStringList found;
-            addFolder(folder, found);
-            found.sort();
-            files << found;
-        } else if (info.isFile()) {
-            if (const QString reason = unreadableReason(path); !reason.isEmpty())
-                missing.append({ path, reason });
-            else
-                files << info.absoluteFilePath();
-        } else {
-            missing.append({ path, unreadableReason(path) });
-        }
-    }
-
-    QStringList files;
-    QList<Skipped> missing; // named on the command line
-    QList<Skipped> skipped; // found inside a folder
-
-private:
-    bool isPicture(const QByteArray& name) const
-    {
-        const qsizetype dot = name.lastIndexOf('.');
-        return dot > 0 && m_extensions.contains(QString::fromLatin1(name.mid(dot + 1)).toLower());
-    }
-
-    void addFolder(const QByteArray& folder, QStringList& found)
-    {
-        struct stat status;
-        if (::stat(folder.constData(), &status) == 0) {
-            const auto key = std::make_pair(status.st_dev, status.st_ino);
-            // A link back up the tree would lead round in circles.
-            if (m_visited.contains(key))
-                return;
-            m_visited.insert(key);
-        }
-        DIR* directory = ::opendir(folder.constData());
-        if (!directory) {
-            skipped.append({ QFile::decodeName(folder), reasonText(errno) });
-            return;
-        }
-        QList<QByteArray> names;
-        while (const dirent* entry = ::readdir(directory)) {
-            const QByteArray name(entry->d_name);
-            if (!name.startsWith('.'))
-                names << name;
-        }
-        ::closedir(directory);
-        std::sort(names.begin(), names.end());
-        for (const QByteArray& name : std::as_const(names)) {
-            const QByteArray path = folder + '/' + name;
-            struct stat entry;
-            if (::stat(path.constData(), &entry) != 0)
-                continue; // a dangling link, or gone meanwhile
-            const bool isFolder = S_ISDIR(entry.st_mode);
-            if (!isFolder && (!S_ISREG(entry.st_mode) || !isPicture(name)))
-                continue;
-            if (!QUtf8StringView(name).isValidUtf8()) {
-                skipped.append({ QString::fromUtf8(path),
-                    QStringLiteral("the name is not valid UTF-8; rename it to index it") });
-                continue;
-            }
-            const QString file = QFile::decodeName(path);
-            if (file.startsWith(m_dataPath) || file + QLatin1Char('/') == m_dataPath)
-                continue;
-            if (isFolder) {
-                addFolder(path, found);
-            } else if (::access(path.constData(), R_OK) != 0) {
-                skipped.append({ file, reasonText(errno) });
-            } else {
-                found << file;
-            }
-        }
-    }
-
-    static QString reasonText(int error)
-    {
-        QString reason = QString::fromLocal8Bit(std::strerror(error));
-        if (!reason.isEmpty())
-            reason[0] = reason.at(0).toLower();
-        return reason;
-    }
-
-    QString m_dataPath;
-    QSet<QString> m_extensions;
-    QSet<std::pair<dev_t, ino_t>> m_visited;
-};
 
 // "mm:ss", or "h:mm:ss" from an hour on.
 QString clock(qint64 seconds)
@@ -283,12 +157,10 @@ int runIndex(const QStringList& arguments)
         return *exit;
     const bool verbose = command.parser.isSet(QStringLiteral("verbose"));
 
-    FileCollector collector(library->dataPath());
-    for (const QString& path : command.parser.positionalArguments())
-        collector.addPath(path);
-    collector.files.removeDuplicates();
-    const QStringList& files = collector.files;
-    for (const Skipped& path : std::as_const(collector.missing))
+    const ImageFiles collected
+        = collectImageFiles(command.parser.positionalArguments(), library->dataPath());
+    const QStringList& files = collected.files;
+    for (const PassedOver& path : collected.missing)
         err() << "lumerax-cli: cannot index " << path.path << ": " << path.reason << Qt::endl;
 
     QEventLoop loop;
@@ -322,9 +194,9 @@ int runIndex(const QStringList& arguments)
     // What was passed over inside the folders counts as failed too: the
     // user has to do something about it.
     const int failures = counts[Unreadable] + counts[StoreFailed]
-        + int(collector.missing.size() + collector.skipped.size());
+        + int(collected.missing.size() + collected.skipped.size());
     if (verbose) {
-        for (const Skipped& path : std::as_const(collector.skipped))
+        for (const PassedOver& path : collected.skipped)
             err() << "failed: " << path.path << ": " << path.reason << Qt::endl;
         for (qsizetype i = 0; i < failed.size(); ++i)
             err() << "failed: " << failed.at(i)

@@ -4,6 +4,10 @@
 #include "shell/config.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <dlfcn.h>
 
 using namespace veldra;
 using namespace veldra::cli;
@@ -15,6 +19,40 @@ namespace {
 bool takesValue(const QString& argument)
 {
     return argument == QLatin1String("--data-dir") || argument == QLatin1String("--database");
+}
+
+// The imaging module: beside the program in the build tree, in the library
+// directory once installed.
+QString modulePath()
+{
+    const QString directory = QCoreApplication::applicationDirPath();
+    const QString name = QStringLiteral(LUMERAX_CLI_MODULE_NAME);
+    const QString beside = directory + QLatin1Char('/') + name;
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QDir::cleanPath(
+        directory + QStringLiteral("/" LUMERAX_CLI_MODULE_FROM_BINDIR "/") + name);
+}
+
+int runInModule(const Command& command, const QStringList& arguments)
+{
+    const QByteArray path = QFile::encodeName(modulePath());
+    void* module = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    const auto entry
+        = module ? reinterpret_cast<ModuleEntry>(dlsym(module, moduleEntryName)) : nullptr;
+    if (!entry) {
+        err() << "lumerax-cli: cannot load the imaging commands: "
+              << QString::fromLocal8Bit(dlerror()) << Qt::endl;
+        return Failure;
+    }
+    // The module stays loaded: objects it made may live until the end.
+    const int exitCode = entry(command.name, arguments);
+    if (exitCode < 0) {
+        err() << "lumerax-cli: the imaging commands at " << QFile::decodeName(path) << " lack '"
+              << command.name << "'" << Qt::endl;
+        return Failure;
+    }
+    return exitCode;
 }
 
 int generalHelp(const QStringList& arguments)
@@ -69,7 +107,7 @@ int main(int argc, char** argv)
         for (const Command& command : commands) {
             if (argument == QLatin1String(command.name)) {
                 arguments.removeAt(i);
-                return command.run(arguments);
+                return command.run ? command.run(arguments) : runInModule(command, arguments);
             }
         }
         err() << "lumerax-cli: unknown command '" << argument << "'" << Qt::endl

@@ -14,30 +14,6 @@
 
 namespace veldra::cli {
 
-QString unreadableReason(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        // The toolkit reads names that are not UTF-8 with replacement
-        // characters, so such a file cannot be found under the name it got.
-        if (path.contains(QChar::ReplacementCharacter))
-            return QStringLiteral("the file name is not valid UTF-8; rename it to use it");
-        if (info.isSymLink())
-            return QStringLiteral("a link to a file that does not exist");
-        return QStringLiteral("no such file");
-    }
-    if (info.isDir())
-        return QStringLiteral("it is a folder");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        QString reason = file.errorString();
-        if (!reason.isEmpty())
-            reason[0] = reason.at(0).toLower();
-        return reason;
-    }
-    return QString();
-}
-
 QString undecodableReason(const QString& path)
 {
     QFile file(path);
@@ -98,10 +74,7 @@ bool savePicture(const QImage& image, const QString& path, const char* format)
     QImageWriter writer(path, format);
     if (writer.write(image))
         return true;
-    QString reason = writer.errorString();
-    if (!reason.isEmpty())
-        reason[0] = reason.at(0).toLower();
-    fail(QStringLiteral("cannot write %1: %2").arg(path, reason));
+    fail(QStringLiteral("cannot write %1: %2").arg(path, reasonClause(writer.errorString())));
     return false;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/imagefiles.h" // unreadableReason, reasonClause
+
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -7,10 +9,6 @@
 #include <QVector>
 
 namespace veldra::cli {
-
-// Why the file at path cannot be opened for reading ("no such file",
-// "permission denied", ...); empty when it can.
-QString unreadableReason(const QString& path);
 
 // Why a readable file did not decode: a truncated JPEG, or the decoder's word.
 QString undecodableReason(const QString& path);

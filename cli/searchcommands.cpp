@@ -1,12 +1,11 @@
 #include "commandline.h"
 #include "commands.h"
-#include "photoio.h"
 
-#include "library/library.h"
+#include "base/colortext.h"
 #include "search/imagesearch.h"
 #include "store/imagerecords.h"
+#include "store/indexdatabase.h"
 
-#include <QColor>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -39,20 +38,66 @@ std::optional<int> resultLimit(CommandLine& command, int* limit)
     return std::nullopt;
 }
 
+// Writes prefix + name as a line for each name produce hands out, straight
+// to standard output as bytes.
+void writeNames(const QByteArray& prefix, const std::function<void(const ResultNames&)>& produce)
+{
+    out().flush();
+    std::vector<char> buffer(std::size_t(1) << 16);
+    std::size_t used = 0;
+    const auto write = [&] {
+        std::fwrite(buffer.data(), 1, used, stdout);
+        used = 0;
+    };
+    produce([&](const char* name, std::size_t size) {
+        const std::size_t line = std::size_t(prefix.size()) + size + 1;
+        if (used + line > buffer.size()) {
+            write();
+            if (line > buffer.size())
+                buffer.resize(line);
+        }
+        char* at = buffer.data() + used;
+        std::memcpy(at, prefix.constData(), std::size_t(prefix.size()));
+        std::memcpy(at + prefix.size(), name, size);
+        at[line - 1] = '\n';
+        used += line;
+    });
+    write();
+    std::fflush(stdout);
+}
+
+// A search answered from the feature file alone, without opening the
+// database, when that file is known to be current; true when it printed.
+using FileSearch = std::function<bool(const QString& databaseFile, const ResultNames& each)>;
+bool printFromFile(const CommandLine& command, const FileSearch& search)
+{
+    if (command.parser.isSet(QStringLiteral("sources")))
+        return false;
+    const LibrarySettings settings = indexSettings(command.parser);
+    const QString databaseFile = IndexDatabase::databaseFile(settings);
+    if (databaseFile.isEmpty())
+        return false;
+    bool printed = false;
+    writeNames((settings.dataPath + QLatin1Char('/')).toUtf8(),
+        [&](const ResultNames& each) { printed = search(databaseFile, each); });
+    return printed;
+}
+
 // Prints the results as the search hands them out. Thumbnail paths go
 // straight to standard output as bytes; only --sources looks each one up.
 using Search = std::function<void(int limit, const ResultNames& each)>;
 
 int printResults(
-    const CommandLine& command, const Library& library, const Search& search, int limit);
+    const CommandLine& command, const IndexDatabase& database, const Search& search, int limit);
 
 // The searches answer an index that cannot be read with nothing: an empty
 // answer is checked before it is taken for the truth.
-int printResult(const CommandLine& command, const Library& library, const Search& search, int limit)
+int printResult(
+    const CommandLine& command, const IndexDatabase& database, const Search& search, int limit)
 {
     bool any = false;
     const int result = printResults(
-        command, library,
+        command, database,
         [&](int n, const ResultNames& each) {
             search(n, [&](const char* name, std::size_t size) {
                 any = true;
@@ -62,44 +107,22 @@ int printResult(const CommandLine& command, const Library& library, const Search
         limit);
     if (any || limit == 0)
         return result;
-    if (const QString error = library.readError(); !error.isEmpty())
+    if (const QString error = database.readError(); !error.isEmpty())
         return fail(QStringLiteral("cannot read the index: %1").arg(error));
     return result;
 }
 
 int printResults(
-    const CommandLine& command, const Library& library, const Search& search, int limit)
+    const CommandLine& command, const IndexDatabase& database, const Search& search, int limit)
 {
-    const QString prefix = library.database().dataPath() + QLatin1Char('/');
+    const QString prefix = database.dataPath() + QLatin1Char('/');
     if (command.parser.isSet(QStringLiteral("sources"))) {
         search(limit, [&](const char* name, std::size_t size) {
-            out() << library.sourceImagePath(QString::fromUtf8(name, qsizetype(size))) << '\n';
+            out() << sourceImagePath(database, QString::fromUtf8(name, qsizetype(size))) << '\n';
         });
         return Success;
     }
-    out().flush();
-    const QByteArray prefixBytes = prefix.toUtf8();
-    std::vector<char> buffer(std::size_t(1) << 16);
-    std::size_t used = 0;
-    const auto write = [&] {
-        std::fwrite(buffer.data(), 1, used, stdout);
-        used = 0;
-    };
-    search(limit, [&](const char* name, std::size_t size) {
-        const std::size_t line = std::size_t(prefixBytes.size()) + size + 1;
-        if (used + line > buffer.size()) {
-            write();
-            if (line > buffer.size())
-                buffer.resize(line);
-        }
-        char* at = buffer.data() + used;
-        std::memcpy(at, prefixBytes.constData(), std::size_t(prefixBytes.size()));
-        std::memcpy(at + prefixBytes.size(), name, size);
-        at[line - 1] = '\n';
-        used += line;
-    });
-    write();
-    std::fflush(stdout);
+    writeNames(prefix.toUtf8(), [&](const ResultNames& each) { search(limit, each); });
     return Success;
 }
 
@@ -118,14 +141,14 @@ int runSimilar(const QStringList& arguments)
         return *exit;
     if (const auto exit = resultLimit(command, &limit))
         return *exit;
-    std::unique_ptr<Library> library;
-    if (const auto exit = openIndex(command.parser, library))
+    std::unique_ptr<IndexDatabase> database;
+    if (const auto exit = openDatabase(command.parser, database))
         return *exit;
 
     const QString image
         = QFileInfo(command.parser.positionalArguments().first()).absoluteFilePath();
     QString error;
-    const bool indexed = !isNewImage(library->database(), image, &error);
+    const bool indexed = !isNewImage(*database, image, &error);
     if (!error.isEmpty())
         return fail(QStringLiteral("cannot read the index: %1").arg(error));
     if (!indexed) {
@@ -134,10 +157,8 @@ int runSimilar(const QStringList& arguments)
                                      : QStringLiteral("cannot use %1: %2").arg(image, reason));
     }
     return printResult(
-        command, *library,
-        [&](int n, const ResultNames& each) {
-            similaritySearch(library->database(), image, n, each);
-        },
+        command, *database,
+        [&](int n, const ResultNames& each) { similaritySearch(*database, image, n, each); },
         limit);
 }
 
@@ -156,20 +177,23 @@ int runColor(const QStringList& arguments)
     if (const auto exit = resultLimit(command, &limit))
         return *exit;
 
-    QVector<QColor> colors;
+    QVector<QRgb> colors;
     for (const QString& text : command.parser.positionalArguments()) {
-        const QColor color(text);
-        if (!color.isValid())
+        const std::optional<std::uint32_t> color = colorFromText(text);
+        if (!color)
             return command.usageError(QStringLiteral("'%1' is not a colour").arg(text));
-        colors << color;
+        colors << *color;
     }
-    std::unique_ptr<Library> library;
-    if (const auto exit = openIndex(command.parser, library))
+    if (printFromFile(command, [&](const QString& file, const ResultNames& each) {
+            return colorSearchInFile(file, colors, limit, each);
+        }))
+        return Success;
+    std::unique_ptr<IndexDatabase> database;
+    if (const auto exit = openDatabase(command.parser, database))
         return *exit;
     return printResult(
-        command, *library,
-        [&](int n, const ResultNames& each) { colorSearch(library->database(), colors, n, each); },
-        limit);
+        command, *database,
+        [&](int n, const ResultNames& each) { rgbColorSearch(*database, colors, n, each); }, limit);
 }
 
 int runMood(const QStringList& arguments)
@@ -199,13 +223,17 @@ int runMood(const QStringList& arguments)
     const auto balance = command.intArgument(2, QStringLiteral("balance"), 0, 100);
     if (!balance)
         return UsageError;
-    std::unique_ptr<Library> library;
-    if (const auto exit = openIndex(command.parser, library))
+    if (printFromFile(command, [&](const QString& file, const ResultNames& each) {
+            return moodSearchInFile(file, *temperature, *noise, *balance, limit, each);
+        }))
+        return Success;
+    std::unique_ptr<IndexDatabase> database;
+    if (const auto exit = openDatabase(command.parser, database))
         return *exit;
     return printResult(
-        command, *library,
+        command, *database,
         [&](int n, const ResultNames& each) {
-            moodSearch(library->database(), *temperature, *noise, *balance, n, each);
+            moodSearch(*database, *temperature, *noise, *balance, n, each);
         },
         limit);
 }

@@ -49,7 +49,7 @@ namespace {
 class GreyRows
 {
 public:
-    using RowRead = std::function<void(int, const uchar*)>;
+    using RowRead = std::function<bool(int, const uchar*, int16_t*)>;
 
     explicit GreyRows(const QImage& input, const RowRead* rowRead = nullptr)
         : m_image(input)
@@ -61,11 +61,11 @@ public:
             m_image = m_image.convertToFormat(QImage::Format_ARGB32);
     }
 
-    void read(int y, int32_t* out) const
+    void read(int y, int16_t* out) const
     {
         const uchar* bytes = m_image.constScanLine(y);
-        if (m_rowRead)
-            (*m_rowRead)(y, bytes);
+        if (m_rowRead && (*m_rowRead)(y, bytes, out))
+            return;
         const QRgb* line = reinterpret_cast<const QRgb*>(bytes);
         const int w = m_image.width();
         switch (m_image.format()) {
@@ -78,11 +78,11 @@ public:
             break;
         case QImage::Format_ARGB32_Premultiplied:
             for (int x = 0; x < w; ++x)
-                out[x] = darkened(qUnpremultiply(line[x]));
+                out[x] = int16_t(darkened(qUnpremultiply(line[x])));
             break;
         default:
             for (int x = 0; x < w; ++x)
-                out[x] = darkened(line[x]);
+                out[x] = int16_t(darkened(line[x]));
             break;
         }
     }
@@ -122,20 +122,20 @@ public:
     }
 
     // The next smoothed row; rows come in order from 0.
-    void next(int32_t* out)
+    void next(int16_t* out)
     {
         const bool top = m_y == 0;
         const bool bottom = m_y == m_h - 1;
-        const int* above = m_above.data();
-        const int* row = m_current.data();
-        const int* below = m_below.data();
+        const int16_t* above = m_above.data();
+        const int16_t* row = m_current.data();
+        const int16_t* below = m_below.data();
         if (!top && !bottom && m_w >= 3) {
             featureKernels().smoothRow(above, row, below, m_w, out);
         } else {
             const int rowWeights = 2 + (top ? 0 : 1) + (bottom ? 0 : 1);
             for (int x = 0; x < m_w; ++x) {
                 const int sum = 2 * row[x] + (top ? 0 : above[x]) + (bottom ? 0 : below[x]);
-                out[x] = sum / (rowWeights * columnWeights(x));
+                out[x] = int16_t(sum / (rowWeights * columnWeights(x)));
             }
         }
 
@@ -149,7 +149,7 @@ public:
 private:
     int columnWeights(int x) const { return 2 + (x > 0 ? 1 : 0) + (x < m_w - 1 ? 1 : 0); }
 
-    void sumRow(int y, std::vector<int32_t>& sums)
+    void sumRow(int y, std::vector<int16_t>& sums)
     {
         m_grey.read(y, m_greyRow.data());
         featureKernels().horizontalSums(m_greyRow.data(), m_w, sums.data());
@@ -159,13 +159,13 @@ private:
     int m_w;
     int m_h;
     int m_y = 0;
-    std::vector<int32_t> m_greyRow;
-    std::vector<int32_t> m_above, m_current, m_below;
+    std::vector<int16_t> m_greyRow;
+    std::vector<int16_t> m_above, m_current, m_below;
 };
 
 struct GradientRow
 {
-    std::vector<int32_t> magnitude, bucket;
+    std::vector<int16_t> magnitude, bucket;
     explicit GradientRow(int w)
         : magnitude(w, 0)
         , bucket(w, 0)
@@ -184,7 +184,7 @@ void runDetector(
     const int w = image.width();
     const int h = image.height();
     SmoothRows smooth(image, rowRead);
-    std::vector<int32_t> s0(w), s1(w), s2(w);
+    std::vector<int16_t> s0(w), s1(w), s2(w);
     smooth.next(s0.data());
     smooth.next(s1.data());
     smooth.next(s2.data());
@@ -228,8 +228,9 @@ QImage detectorInput(const QImage& image)
 
 int edgeDirectionBucket(int gx, int gy)
 {
-    int32_t bucket;
-    featureKernels().directionBuckets(&gx, &gy, 1, &bucket);
+    const int16_t x = int16_t(gx), y = int16_t(gy);
+    int16_t bucket;
+    featureKernels().directionBuckets(&x, &y, 1, &bucket);
     return bucket;
 }
 
@@ -242,7 +243,7 @@ QImage smoothGrey(const QImage& image)
 
     QImage out(w, h, QImage::Format_RGB32);
     SmoothRows smooth(image);
-    std::vector<int32_t> values(w);
+    std::vector<int16_t> values(w);
     for (int y = 0; y < h; ++y) {
         smooth.next(values.data());
         QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
@@ -280,8 +281,8 @@ QImage detectEdges(const QImage& image, int low, int high)
     out.fill(qRgb(0, 0, 0));
     if (w < 3 || h < 3)
         return out;
-    std::vector<int32_t> columnMax(w), values(w);
-    runDetector(input, low, [&](int y, const int32_t* a, const int32_t* b, const int32_t* c) {
+    std::vector<int16_t> columnMax(w), values(w);
+    runDetector(input, low, [&](int y, const int16_t* a, const int16_t* b, const int16_t* c) {
         featureKernels().thresholdRow(a, b, c, w, high, columnMax.data(), values.data());
         QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 1; x < w - 1; ++x)
@@ -296,7 +297,7 @@ qint64 countEdgePixels(const QImage& image, int low, int high, int threshold)
 }
 
 qint64 countEdgePixels(const QImage& image, int low, int high, int threshold,
-    const std::function<void(int, const uchar*)>& rowRead)
+    const std::function<bool(int, const uchar*, int16_t*)>& rowRead)
 {
     const QImage input = detectorInput(image);
     const int w = input.width();
@@ -306,10 +307,10 @@ qint64 countEdgePixels(const QImage& image, int low, int high, int threshold,
         = threshold < 0 ? qint64(w) * h - qint64(std::max(w - 2, 0)) * std::max(h - 2, 0) : 0;
     if (w < 3 || h < 3)
         return count;
-    std::vector<int32_t> columnMax(w);
+    std::vector<int16_t> columnMax(w);
     runDetector(
         input, low,
-        [&](int, const int32_t* a, const int32_t* b, const int32_t* c) {
+        [&](int, const int16_t* a, const int16_t* b, const int16_t* c) {
             count += featureKernels().countRow(a, b, c, w, high, threshold, columnMax.data());
         },
         rowRead ? &rowRead : nullptr);

@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <functional>
 
 namespace veldra {
@@ -22,9 +23,11 @@ QImage detectEdges(const QImage& image, int low, int high);
 qint64 countEdgePixels(const QImage& image, int low, int high, int threshold);
 
 // The same, handing each row of an RGB32 or Grayscale8 image of at least
-// 3 x 3 pixels to rowRead(y, line) as it is read, once and in order.
+// 3 x 3 pixels to rowRead(y, line, grey) as it is read, once and in order.
+// rowRead may fill grey with the row's grey values, as the detector reads
+// them, and return true; false leaves them to the detector.
 qint64 countEdgePixels(const QImage& image, int low, int high, int threshold,
-    const std::function<void(int, const uchar*)>& rowRead);
+    const std::function<bool(int, const uchar*, int16_t*)>& rowRead);
 
 // Approximate angle of the vector (b, a) in radians, in (-pi, pi].
 float fastAtan2(float a, float b);

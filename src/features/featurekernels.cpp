@@ -1,21 +1,13 @@
 #include "featurekernels.h"
 
-#include "edgedetector.h"
-#include "featurevector.h"
+#include "edgedetector_p.h"
 #include "simdlevel.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstring>
-#include <vector>
-
-#include <immintrin.h>
 
 namespace veldra {
-
-// Defined before the kernels, which read it.
-const int16_t* hueTable();
 
 namespace sse2 {
 constexpr int Lanes = 4;
@@ -50,25 +42,6 @@ std::atomic<SimdLevel>& currentLevel()
 }
 
 } // namespace
-
-const int16_t* hueTable()
-{
-    static const std::vector<int16_t> table = [] {
-        std::vector<int16_t> t(size_t(hueTableIndex(3, -255, 0)) + 2, 0);
-        // One colour of each sector, numerator and spread stands for all.
-        for (int spread = 0; spread < 256; ++spread)
-            for (int n = -spread; n <= spread; ++n) {
-                const int a = std::max(n, 0), b = std::max(-n, 0);
-                t[size_t(hueTableIndex(0, n, spread))] = int16_t(hsvHue(spread, a, b));
-                if (n > -spread)
-                    t[size_t(hueTableIndex(1, n, spread))] = int16_t(hsvHue(b, spread, a));
-                if (n > -spread && n < spread)
-                    t[size_t(hueTableIndex(2, n, spread))] = int16_t(hsvHue(a, b, spread));
-            }
-        return t;
-    }();
-    return table.data();
-}
 
 SimdLevel bestSimdLevel()
 {

@@ -43,14 +43,17 @@ public:
     ColourCounter(int width, bool grey8)
         : m_w(width)
         , m_grey8(grey8)
-        , m_keys(grey8 ? 0 : width)
+        , m_bins(grey8 ? 0 : width)
+        , m_grey(grey8 ? 0 : width)
         , m_kernels(featureKernels())
     {
         for (auto& c : m_counts)
             c.fill(0);
     }
 
-    void addRow(const uchar* line)
+    // Counts a row; for 32-bit rows, grey receives their grey values
+    // (greyRow), and true is returned.
+    bool addRow(const uchar* line, int16_t* grey = nullptr)
     {
         if (m_grey8) {
             // Every pixel is a grey: -10 each, and its bin is its level thrice.
@@ -58,24 +61,22 @@ public:
                 ++m_counts[0][line[x]];
             m_result.temperatureSum -= 10 * m_w;
         } else {
-            m_result.temperatureSum
-                += m_kernels.colourRow(reinterpret_cast<const QRgb*>(line), m_w, m_keys.data());
-            // Four interleaved histograms, so that runs of one colour do not
-            // wait on their own increments.
-            const int32_t* keys = m_keys.data();
+            m_result.temperatureSum += m_kernels.colourRow(reinterpret_cast<const QRgb*>(line), m_w,
+                m_bins.data(), grey ? grey : m_grey.data());
+            // Interleaved histograms, so that runs of one colour do not wait
+            // on their own increments.
+            const int32_t* bins = m_bins.data();
             int x = 0;
-            for (; x + 4 <= m_w; x += 4) {
-                ++m_counts[0][keys[x]];
-                ++m_counts[1][keys[x + 1]];
-                ++m_counts[2][keys[x + 2]];
-                ++m_counts[3][keys[x + 3]];
-            }
+            for (; x + histograms <= m_w; x += histograms)
+                for (int i = 0; i < histograms; ++i)
+                    ++m_counts[i][bins[x + i]];
             for (; x < m_w; ++x)
-                ++m_counts[0][keys[x]];
+                ++m_counts[0][bins[x]];
         }
         // Keeps every count far below 2^32 on any image.
         if (++m_rows == 256)
             flush();
+        return !m_grey8;
     }
 
     const ColourCounts& result()
@@ -92,8 +93,10 @@ private:
                 for (int v = 0; v < 256; ++v)
                     m_result.bins[v / 43 * 111] += c[v];
             } else {
-                for (int key = 0; key < 556; ++key)
-                    m_result.bins[key] += c[key];
+                for (int r = 0; r < 6; ++r)
+                    for (int g = 0; g < 6; ++g)
+                        for (int b = 0; b < 6; ++b)
+                            m_result.bins[r * 100 + g * 10 + b] += c[r * 64 + g * 8 + b];
             }
             c.fill(0);
         }
@@ -102,9 +105,12 @@ private:
 
     int m_w;
     bool m_grey8;
-    std::vector<int32_t> m_keys;
+    std::vector<int32_t> m_bins;
+    std::vector<int16_t> m_grey;
     const FeatureKernels& m_kernels;
-    std::array<std::array<uint32_t, 556>, 4> m_counts;
+    static constexpr int histograms = 8;
+    // By the kernels' bin index, or by grey level for 8-bit grey rows.
+    std::array<std::array<uint32_t, std::max(colourBinIndexCount, 256)>, histograms> m_counts;
     int m_rows = 0;
     ColourCounts m_result;
 };
@@ -230,10 +236,11 @@ FeatureVector::FeatureVector(const QString& path, const QImage& picture,
         // it, so the picture passes through the memory caches once.
         ColourCounter counter(width, format == QImage::Format_Grayscale8);
         rgn = densityOf(countEdgePixels(picture, 20, 58, 50,
-                            [&](int y, const uchar* line) {
-                                counter.addRow(line);
+                            [&](int y, const uchar* line, int16_t* grey) {
+                                const bool greyFilled = counter.addRow(line, grey);
                                 if (rowRead)
                                     rowRead(y, line);
+                                return greyFilled;
                             }),
             pixels);
         colours = counter.result();

@@ -192,12 +192,18 @@ bool isCompleteJpeg(QByteArrayView data)
         if (marker != 0xDA)
             continue;
         // Entropy-coded data runs to the next marker other than a stuffed
-        // zero byte or a restart marker.
-        while (pos + 1 < size
-            && !(b[pos] == 0xFF && b[pos + 1] != 0x00 && (b[pos + 1] < 0xD0 || b[pos + 1] > 0xD7)))
+        // zero byte or a restart marker; memchr skips to each FF.
+        for (;;) {
+            if (pos + 1 >= size)
+                return false;
+            const void* ff = std::memchr(b + pos, 0xFF, size_t(size - 1 - pos));
+            if (!ff)
+                return false;
+            pos = static_cast<const uchar*>(ff) - b;
+            if (b[pos + 1] != 0x00 && (b[pos + 1] < 0xD0 || b[pos + 1] > 0xD7))
+                break;
             ++pos;
-        if (pos + 1 >= size)
-            return false;
+        }
     }
 }
 
@@ -210,10 +216,10 @@ ExifInfo readExif(QByteArrayView data)
     // over together with that byte.
     qsizetype marker = -1;
     for (qsizetype i = 0; i + 1 < size;) {
-        if (bytes[i] != 0xFF) {
-            ++i;
-            continue;
-        }
+        const void* ff = std::memchr(bytes + i, 0xFF, size_t(size - 1 - i));
+        if (!ff)
+            break;
+        i = static_cast<const uchar*>(ff) - bytes;
         if (bytes[i + 1] == 0xE1) {
             marker = i;
             break;

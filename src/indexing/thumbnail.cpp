@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace veldra {
@@ -87,12 +88,25 @@ void ThumbnailReducer::addRow(const uchar* bytes)
 {
     if (!active() || m_row >= m_height)
         return;
-    // Locals and restrict let the compiler keep the loop in vector registers.
     const int w = m_width;
-    const uint32_t* __restrict line = reinterpret_cast<const uint32_t*>(bytes);
-    uint32_t* __restrict blueRed = m_blueRed.data();
-    uint32_t* __restrict greenAlpha = m_greenAlpha.data();
-    for (int x = 0; x < w; ++x) {
+    const uint32_t* line = reinterpret_cast<const uint32_t*>(bytes);
+    uint32_t* blueRed = m_blueRed.data();
+    uint32_t* greenAlpha = m_greenAlpha.data();
+    // Written in vectors: the optimiser leaves this loop scalar at -O2.
+    typedef uint32_t Words __attribute__((vector_size(16)));
+    constexpr int lanes = 4;
+    int x = 0;
+    for (; x + lanes <= w; x += lanes) {
+        Words pixels, br, ga;
+        std::memcpy(&pixels, line + x, sizeof pixels);
+        std::memcpy(&br, blueRed + x, sizeof br);
+        std::memcpy(&ga, greenAlpha + x, sizeof ga);
+        br += pixels & 0x00ff00ffu;
+        ga += (pixels >> 8) & 0x00ff00ffu;
+        std::memcpy(blueRed + x, &br, sizeof br);
+        std::memcpy(greenAlpha + x, &ga, sizeof ga);
+    }
+    for (; x < w; ++x) {
         blueRed[x] += line[x] & 0x00ff00ffu;
         greenAlpha[x] += (line[x] >> 8) & 0x00ff00ffu;
     }

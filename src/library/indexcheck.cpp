@@ -1,11 +1,11 @@
 #include "indexcheck.h"
 
-#include "features/colorbins.h"
 #include "features/featurevector.h"
 #include "indexing/imageloader.h"
 #include "indexing/thumbnail.h"
 #include "library.h"
 #include "store/folderpath.h"
+#include "store/imagerecords.h"
 #include "store/indexdatabase.h"
 
 #include <QDir>
@@ -116,27 +116,6 @@ bool isThumbnailName(const QString& name)
 {
     static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{32,64}\\.[A-Za-z0-9]{2,5}$"));
     return pattern.match(name).hasMatch();
-}
-
-bool insertColorRow(QSqlDatabase& db, int id, const FeatureVector& features, QString& error)
-{
-    QStringList columns { QStringLiteral("id") };
-    QStringList values { QStringLiteral("?") };
-    for (const auto& [key, weight] : std::as_const(features.colorWeights)) {
-        columns << colorColumnName(key);
-        values << QStringLiteral("?");
-    }
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("insert into colors ( %1 ) values ( %2 )")
-                      .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
-    query.bindValue(0, id);
-    for (qsizetype i = 0; i < features.colorWeights.size(); ++i)
-        query.bindValue(int(i + 1), features.colorWeights.at(i).second);
-    if (!query.exec()) {
-        error = sqlReason(query);
-        return false;
-    }
-    return true;
 }
 
 // Folders whose sequence numbers are not exactly 0 .. n - 1.
@@ -325,7 +304,7 @@ private:
         }
         if (colorsMissing) {
             QString error;
-            const bool ok = insertColorRow(m_db, row.id, FeatureVector(row.source, image), error);
+            const bool ok = insertColorRow(m_db, row.id, FeatureVector(row.source, image), &error);
             add(IndexProblem::MissingColors, row.source,
                 ok ? QStringLiteral("colour row recomputed")
                    : QStringLiteral("could not store the colour row: %1").arg(error),

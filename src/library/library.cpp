@@ -212,25 +212,7 @@ SearchResult Library::checkedResult(SearchResult result, QString* error) const
 
 QString Library::readError() const
 {
-    QSqlDatabase db = m_database.connection();
-    if (!db.isOpen()) {
-        const QString error = m_database.openError();
-        return error.isEmpty() ? QStringLiteral("the index is not open") : error;
-    }
-    QSqlQuery query(db);
-    if (IndexDatabase::isServer(db)) {
-        if (!query.exec(QStringLiteral("select 1 from images limit 1")))
-            return query.lastError().text();
-        return QString();
-    }
-    if (!query.exec(QStringLiteral("PRAGMA quick_check(1)")))
-        return query.lastError().text();
-    if (!query.next())
-        return query.lastError().text();
-    const QString verdict = query.value(0).toString();
-    if (verdict == QLatin1String("ok"))
-        return QString();
-    return QStringLiteral("database disk image is malformed: %1").arg(verdict);
+    return m_database.readError();
 }
 
 QStringList Library::ensureThumbnails(const QStringList& thumbnails, bool dropUnmade) const

@@ -11,6 +11,11 @@
 #include <QStringList>
 
 #include <emmintrin.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <ctime>
+#include <optional>
 
 #include <algorithm>
 #include <array>
@@ -117,24 +122,60 @@ std::uint64_t hashBytes(const void* data, std::size_t size, std::uint64_t seed)
 // sums in 32-bit lanes, so that checking the arrays costs about as much as
 // reading them, mixed down by hashBytes. It finds the damage a disk or a
 // partial write does (changed, lost or shifted bytes), not deliberate forgery.
+// Fed in pieces of whole 64-byte blocks, it lets a search check the bytes it
+// scans anyway while they are in the cache, instead of in a pass of its own.
+class ArrayChecksum
+{
+public:
+    static constexpr std::size_t block = 64;
+
+    ArrayChecksum()
+    {
+        for (__m128i& sum : m_sums)
+            sum = _mm_setzero_si128();
+    }
+
+    // Adds the whole blocks of size bytes at data; returns the bytes taken.
+    std::size_t add(const void* data, std::size_t size)
+    {
+        const auto* p = static_cast<const unsigned char*>(data);
+        std::size_t i = 0;
+        for (; i + block <= size; i += block)
+            for (int lane = 0; lane < 4; ++lane) {
+                const __m128i v
+                    = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * lane));
+                m_sums[lane] = _mm_add_epi32(m_sums[lane], v);
+                m_sums[4 + lane] = _mm_add_epi32(m_sums[4 + lane], m_sums[lane]);
+            }
+        return i;
+    }
+
+    // The checksum of an array of total bytes whose last total % 64 bytes
+    // are at tail.
+    std::uint64_t finish(const void* tail, std::size_t total, std::uint64_t seed) const
+    {
+        alignas(16) std::uint32_t lanes[32];
+        for (int lane = 0; lane < 8; ++lane)
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 4 * lane), m_sums[lane]);
+        return hashBytes(tail, total % block, hashBytes(lanes, sizeof lanes, seed ^ total));
+    }
+
+private:
+    __m128i m_sums[8];
+};
+
 std::uint64_t arrayChecksum(const void* data, std::size_t size, std::uint64_t seed)
 {
-    const auto* p = static_cast<const unsigned char*>(data);
-    __m128i sums[8];
-    for (__m128i& sum : sums)
-        sum = _mm_setzero_si128();
-    std::size_t i = 0;
-    for (; i + 64 <= size; i += 64)
-        for (int lane = 0; lane < 4; ++lane) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * lane));
-            sums[lane] = _mm_add_epi32(sums[lane], v);
-            sums[4 + lane] = _mm_add_epi32(sums[4 + lane], sums[lane]);
-        }
-    alignas(16) std::uint32_t lanes[32];
-    for (int lane = 0; lane < 8; ++lane)
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 4 * lane), sums[lane]);
-    return hashBytes(p + i, size - i, hashBytes(lanes, sizeof lanes, seed ^ size));
+    ArrayChecksum checksum;
+    const std::size_t whole = checksum.add(data, size);
+    return checksum.finish(static_cast<const unsigned char*>(data) + whole, size, seed);
 }
+
+// Rows of weights scanned at a time when their checksum is computed in the
+// same pass: a whole number of checksum blocks, small enough to stay in the
+// first-level cache between the two.
+constexpr std::size_t scanRows = 64;
+static_assert(scanRows * weightStride % ArrayChecksum::block == 0);
 
 // The file: this header, then the arrays in the order of the columns, each
 // starting on a 64-byte boundary.
@@ -175,6 +216,143 @@ std::uint64_t headerChecksum(const FileHeader& header)
     return hashBytes(&header, offsetof(FileHeader, checksum), fileVersion);
 }
 
+// What a file's metadata says of its contents.
+struct FileState
+{
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0; // nanoseconds
+    std::int64_t changed = 0; // nanoseconds, of the inode: no program sets it back
+
+    bool operator==(const FileState&) const = default;
+};
+
+std::int64_t nanoseconds(const timespec& time)
+{
+    return std::int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+std::optional<FileState> fileState(const QString& path)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return FileState { std::uint64_t(status.st_dev), std::uint64_t(status.st_ino),
+        std::uint64_t(status.st_size), nanoseconds(status.st_mtim), nanoseconds(status.st_ctim) };
+}
+
+std::atomic<std::int64_t> settleTime { 2'000'000'000 };
+
+// An SQLite database file whose metadata names its contents: nothing waits
+// in its write-ahead log or rollback journal (a commit lands in one of them,
+// a checkpoint or a rollback-mode commit rewrites the file), and it was last
+// changed a while before now. File times are coarse (whole seconds on some
+// file systems), so a write in the same tick as the one before could leave
+// them as they were; once the file has settled, any later write gives it a
+// later change time. Its header's change counters are kept as well.
+struct DatabaseState
+{
+    FileState file;
+    std::uint8_t counters[8] = {};
+
+    bool operator==(const DatabaseState&) const = default;
+};
+
+std::optional<DatabaseState> settledDatabase(const QString& path)
+{
+    for (const char* journal : { "-wal", "-journal" }) {
+        const std::optional<FileState> state = fileState(path + QLatin1String(journal));
+        if (state && state->size != 0)
+            return std::nullopt;
+    }
+    const std::optional<FileState> file = fileState(path);
+    timespec now;
+    if (!file || clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0
+        || std::max(file->modified, file->changed) >= nanoseconds(now) - settleTime.load())
+        return std::nullopt;
+    QFile database(path);
+    char header[100];
+    if (!database.open(QIODevice::ReadOnly) || database.read(header, sizeof header) != sizeof header
+        || std::memcmp(header, "SQLite format 3", 16) != 0)
+        return std::nullopt;
+    DatabaseState state { *file, {} };
+    // The file change counter and the version-valid-for number.
+    std::memcpy(state.counters, header + 24, 4);
+    std::memcpy(state.counters + 4, header + 92, 4);
+    return state;
+}
+
+// Written beside the feature file when it was found current with a settled
+// database: while both files are as it says, a search may answer from the
+// feature file without opening the database.
+struct Stamp
+{
+    char magic[8];
+    std::uint32_t version;
+    std::uint32_t reserved;
+    DatabaseState database;
+    FileState features;
+    std::int64_t lastChange;
+    char token[48];
+    std::uint64_t checksum; // of everything above
+};
+
+constexpr char stampMagic[8] = { 'L', 'M', 'X', 'S', 'T', 'A', 'M', 'P' };
+constexpr std::uint32_t stampVersion = 1;
+
+std::uint64_t stampChecksum(const Stamp& stamp)
+{
+    return hashBytes(&stamp, offsetof(Stamp, checksum), stampVersion);
+}
+
+QString stampPath(const QString& databasePath)
+{
+    return databasePath + QStringLiteral(".features-stamp");
+}
+
+QString featuresPath(const QString& databasePath)
+{
+    return databasePath + QStringLiteral(".features");
+}
+
+std::optional<Stamp> readStamp(const QString& databasePath)
+{
+    QFile file(stampPath(databasePath));
+    Stamp stamp;
+    if (!file.open(QIODevice::ReadOnly) || file.size() != qint64(sizeof stamp)
+        || file.read(reinterpret_cast<char*>(&stamp), sizeof stamp) != qint64(sizeof stamp)
+        || std::memcmp(stamp.magic, stampMagic, sizeof stampMagic) != 0
+        || stamp.version != stampVersion || stamp.checksum != stampChecksum(stamp))
+        return std::nullopt;
+    stamp.token[sizeof stamp.token - 1] = 0;
+    return stamp;
+}
+
+void writeStamp(const QString& databasePath, const DatabaseState& database, const QString& token,
+    std::int64_t lastChange)
+{
+    const std::optional<FileState> features = fileState(featuresPath(databasePath));
+    if (!features)
+        return;
+    Stamp stamp {};
+    std::memcpy(stamp.magic, stampMagic, sizeof stampMagic);
+    stamp.version = stampVersion;
+    stamp.database = database;
+    stamp.features = *features;
+    stamp.lastChange = lastChange;
+    const QByteArray text = token.toUtf8().left(sizeof stamp.token - 1);
+    std::memcpy(stamp.token, text.constData(), std::size_t(text.size()));
+    stamp.checksum = stampChecksum(stamp);
+    const std::optional<Stamp> old = readStamp(databasePath);
+    if (old && std::memcmp(&*old, &stamp, sizeof stamp) == 0)
+        return;
+    QSaveFile file(stampPath(databasePath));
+    if (file.open(QIODevice::WriteOnly)
+        && file.write(reinterpret_cast<const char*>(&stamp), sizeof stamp) == qint64(sizeof stamp))
+        file.commit();
+}
+
 } // namespace
 
 FeatureIndex::FeatureIndex() = default;
@@ -194,6 +372,7 @@ void FeatureIndex::clear()
     m_recentChanges.clear();
     m_file.reset();
     m_unverified = 0;
+    m_damaged = false;
     m_usable = false;
 }
 
@@ -622,6 +801,31 @@ bool FeatureIndex::verify(unsigned columns)
     return true;
 }
 
+bool FeatureIndex::scanWeights(const std::function<void(std::size_t, std::size_t)>& scan) const
+{
+    if (!(m_unverified & WeightColumn)) {
+        scan(0, size());
+        return true;
+    }
+    ArrayChecksum checksum;
+    const std::uint8_t* weights = m_weights.data();
+    for (std::size_t first = 0; first < size(); first += scanRows) {
+        const std::size_t count = std::min(scanRows, size() - first);
+        checksum.add(weights + first * weightStride, count * weightStride);
+        scan(first, count);
+    }
+    const std::size_t bytes = m_weights.size();
+    const std::size_t column = std::countr_zero(unsigned(WeightColumn));
+    if (checksum.finish(weights + bytes / ArrayChecksum::block * ArrayChecksum::block, bytes,
+            std::uint64_t(column) + size())
+        != m_checksums[column]) {
+        m_damaged = true;
+        return false;
+    }
+    m_unverified &= ~unsigned(WeightColumn);
+    return true;
+}
+
 std::vector<std::uint32_t> FeatureIndex::similar(
     int sampleId, DistanceKernel kernel, std::size_t limit, int minDistance, int maxDistance) const
 {
@@ -634,8 +838,12 @@ std::vector<std::uint32_t> FeatureIndex::similar(
         return {};
     const std::size_t sampleRow = std::size_t(found - m_ids.begin());
     std::vector<std::uint32_t> distances(size());
-    l1Distances(m_weights.data(), size(), m_weights.data() + sampleRow * weightStride,
-        distances.data(), kernel);
+    const std::uint8_t* sample = m_weights.data() + sampleRow * weightStride;
+    if (!scanWeights([&](std::size_t first, std::size_t count) {
+            l1Distances(m_weights.data() + first * weightStride, count, sample,
+                distances.data() + first, kernel);
+        }))
+        return {};
 
     // Counting sort by distance: rows of one distance stay in tie order.
     std::vector<std::uint32_t> starts(maximumDistance + 2, 0);
@@ -716,16 +924,19 @@ std::vector<std::uint32_t> FeatureIndex::color(
             bins.emplace_back(int(column), it.value());
     }
     std::vector<std::pair<std::uint64_t, std::uint32_t>> scored;
-    for (std::size_t row = 0; row < size(); ++row) {
-        if (!m_hasColors[row])
-            continue;
-        const std::uint8_t* weights = m_weights.data() + row * weightStride;
-        qint64 score = 0;
-        for (const auto& [column, count] : bins)
-            score += qint64(weights[column]) * count;
-        if (score > 0)
-            scored.emplace_back(~std::uint64_t(score), std::uint32_t(row));
-    }
+    if (!scanWeights([&](std::size_t first, std::size_t rows) {
+            for (std::size_t row = first; row < first + rows; ++row) {
+                if (!m_hasColors[row])
+                    continue;
+                const std::uint8_t* weights = m_weights.data() + row * weightStride;
+                qint64 score = 0;
+                for (const auto& [column, count] : bins)
+                    score += qint64(weights[column]) * count;
+                if (score > 0)
+                    scored.emplace_back(~std::uint64_t(score), std::uint32_t(row));
+            }
+        }))
+        return {};
     return rowsByKey(scored, limit);
 }
 
@@ -905,6 +1116,11 @@ bool FeatureIndex::withCurrent(const IndexDatabase& database, unsigned columns,
     QSqlDatabase db = database.connection();
     if (!db.isOpen())
         return false;
+    // Taken before the reads below: a write after it shows in the file.
+    const QString databasePath
+        = IndexDatabase::isServer(db) ? QString() : database.sidecarPath(QString());
+    const std::optional<DatabaseState> settled
+        = databasePath.isEmpty() ? std::nullopt : settledDatabase(databasePath);
     const int generation = database.generation();
     if (!s.index || s.generation != generation) {
         s.index = std::make_unique<FeatureIndex>();
@@ -924,14 +1140,58 @@ bool FeatureIndex::withCurrent(const IndexDatabase& database, unsigned columns,
     if (!s.index->update(db))
         return false;
     // A file whose arrays do not match their checksums is rebuilt.
-    if (!s.index->verify(columns)) {
+    const unsigned checkedFirst
+        = columns & WeightsCheckedInScan ? columns & ~unsigned(WeightColumn) : columns;
+    if (!s.index->verify(checkedFirst & AllColumns)) {
         if (!s.index->build(db))
             return false;
         s.savedChange = -1;
     }
-    saveLocked(database, s, false);
+    // A file behind a settled database is written at once, so that the
+    // searches after this one may answer from it alone.
+    saveLocked(database, s, settled.has_value());
     f(*s.index);
+    // Damaged weights were found while f searched: it answered nothing, and
+    // answers again from the rebuilt index.
+    if (s.index->damaged()) {
+        if (!s.index->build(db))
+            return false;
+        s.savedChange = -1;
+        saveLocked(database, s, false);
+        f(*s.index);
+    }
+    if (settled && s.savedToken == s.index->token() && s.savedChange == s.index->lastChange())
+        writeStamp(databasePath, *settled, s.savedToken, s.savedChange);
     return true;
+}
+
+bool FeatureIndex::withSettledFile(const QString& databaseFile, unsigned columns,
+    const std::function<void(const FeatureIndex&)>& f)
+{
+    if (databaseFile.isEmpty())
+        return false;
+    const std::optional<Stamp> stamp = readStamp(databaseFile);
+    if (!stamp)
+        return false;
+    const std::optional<DatabaseState> settled = settledDatabase(databaseFile);
+    if (!settled || !(*settled == stamp->database)
+        || fileState(featuresPath(databaseFile)) != stamp->features)
+        return false;
+    FeatureIndex index;
+    if (!index.load(featuresPath(databaseFile), QString::fromUtf8(stamp->token))
+        || index.lastChange() != stamp->lastChange)
+        return false;
+    const unsigned checkedFirst
+        = columns & WeightsCheckedInScan ? columns & ~unsigned(WeightColumn) : columns;
+    if (!index.verify(checkedFirst & AllColumns))
+        return false;
+    f(index);
+    return !index.damaged();
+}
+
+void FeatureIndex::setSettleTime(std::chrono::nanoseconds time)
+{
+    settleTime = time.count();
 }
 
 void FeatureIndex::saveCurrent(const IndexDatabase& database)

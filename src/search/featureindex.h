@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -107,11 +108,14 @@ public:
         WeightColumn = 64,
         NameColumn = 128,
         AllColumns = 255,
+        // Not an array: the search checks the weights of a freshly loaded
+        // file itself, in the pass that reads them (similar and color do).
+        WeightsCheckedInScan = 256,
     };
-    static constexpr unsigned similarColumns
-        = IdColumn | HasColorsColumn | WeightColumn | NameEndColumn | NameColumn;
+    static constexpr unsigned similarColumns = IdColumn | HasColorsColumn | WeightColumn
+        | WeightsCheckedInScan | NameEndColumn | NameColumn;
     static constexpr unsigned colorColumns
-        = HasColorsColumn | WeightColumn | NameEndColumn | NameColumn;
+        = HasColorsColumn | WeightColumn | WeightsCheckedInScan | NameEndColumn | NameColumn;
     static constexpr unsigned moodColumns
         = NoiseColumn | TemperatureColumn | NameEndColumn | NameColumn;
     static constexpr unsigned groupColumns = IdColumn | HasColorsColumn | WeightColumn;
@@ -146,6 +150,8 @@ public:
     qint64 lastChange() const { return m_lastChange; }
 
     // Rankings as row numbers, best first, as the statements rank them.
+    // similar() and color() check the weights of a freshly loaded file as
+    // they scan them: on a mismatch they answer nothing and damaged() is set.
     // Every other picture with colour weights by L1 distance to the sample's;
     // empty when the sample has no row with weights.
     // Only the first limit rows of each ranking are returned.
@@ -164,6 +170,8 @@ public:
     std::vector<std::vector<int>> nearGroups(
         int maxDistance, const std::function<bool(int)>& keep, DistanceKernel kernel) const;
 
+    bool damaged() const { return m_damaged; }
+
     int id(std::uint32_t row) const { return m_ids[row]; }
     QByteArray thumbnail(std::uint32_t row) const;
     // The thumbnail name of a row as UTF-8, pointing into the index.
@@ -179,6 +187,20 @@ public:
     // Only the arrays named by columns may be read by f.
     static bool withCurrent(const IndexDatabase& database, unsigned columns,
         const std::function<void(const FeatureIndex&)>& f);
+    // Runs f on the feature file beside an SQLite database file without
+    // opening the database, when a stamp written by withCurrent vouches that
+    // the file is current: the database file has not changed since (its
+    // metadata and header as they were, nothing in its journals) and neither
+    // has the feature file. False, without f having answered, otherwise; the
+    // caller then asks withCurrent. f must answer nothing when the index
+    // turns out damaged() (the searches do).
+    static bool withSettledFile(const QString& databaseFile, unsigned columns,
+        const std::function<void(const FeatureIndex&)>& f);
+    // How long a database file must have been left alone before its
+    // metadata is taken to name its contents; at least the coarsest file
+    // time (two seconds) unless a test on a fine-grained file system says
+    // otherwise.
+    static void setSettleTime(std::chrono::nanoseconds time);
     // Writes the database's feature file when its index changed since then.
     static void saveCurrent(const IndexDatabase& database);
     // The kernel the searches use; Automatic unless a test forces one.
@@ -196,6 +218,10 @@ private:
     QString path(std::uint32_t row, const QString& prefix) const;
     bool before(const FeatureIndex& other, std::size_t otherRow, std::size_t row) const;
     std::uint64_t columnChecksum(int column) const;
+    // Runs scan over the rows in pieces (first row, count), checking the
+    // weights' checksum on the way when they are not checked yet. False,
+    // with the index marked damaged, when they do not match.
+    bool scanWeights(const std::function<void(std::size_t, std::size_t)>& scan) const;
     const void* columnData(int column) const;
     std::size_t columnBytes(int column) const;
 
@@ -215,7 +241,9 @@ private:
     // The mapped feature file the views point into, and the checksums of the
     // arrays not yet checked against it.
     std::unique_ptr<QFile> m_file;
-    unsigned m_unverified = 0;
+    // Searches run under the lock of withCurrent, and check as they go.
+    mutable unsigned m_unverified = 0;
+    mutable bool m_damaged = false;
     std::uint64_t m_checksums[8] = {};
 
     QString m_token;

@@ -47,11 +47,11 @@ SearchResult thumbnails(const IndexDatabase& index, QSqlQuery& query, bool stopA
     return result;
 }
 
-QMap<int, int> binCounts(const QVector<QColor>& colors)
+QMap<int, int> binCounts(const QVector<QRgb>& colors)
 {
     QMap<int, int> counts;
-    for (const QColor& color : colors)
-        ++counts[colorBinKey(color.rgb())];
+    for (QRgb color : colors)
+        ++counts[colorBinKey(color)];
     return counts;
 }
 
@@ -169,11 +169,11 @@ SearchResult similaritySearch(
     return similaritySearchBySql(index, samplePath, scope);
 }
 
-SearchResult colorSearch(
-    const IndexDatabase& index, const QVector<QColor>& colors, const SearchScope& scope)
+SearchResult rgbColorSearch(
+    const IndexDatabase& index, const QVector<QRgb>& colors, const SearchScope& scope)
 {
     if (scope.folder.isEmpty())
-        return colorSearch(index, colors);
+        return rgbColorSearch(index, colors);
     if (colors.isEmpty())
         return {};
     const auto ids = idsInScope(index, scope);
@@ -184,7 +184,7 @@ SearchResult colorSearch(
                     thumbnailPrefix(index));
             }))
         return result;
-    return colorSearchBySql(index, colors, scope);
+    return rgbColorSearchBySql(index, colors, scope);
 }
 
 SearchResult moodSearch(
@@ -249,7 +249,7 @@ SearchResult similaritySearch(
     return similaritySearch(index, sample.isLocalFile() ? sample.toLocalFile() : text, scope);
 }
 
-SearchResult colorSearch(const IndexDatabase& index, const QVector<QColor>& colors)
+SearchResult rgbColorSearch(const IndexDatabase& index, const QVector<QRgb>& colors)
 {
     if (colors.isEmpty())
         return {};
@@ -259,11 +259,11 @@ SearchResult colorSearch(const IndexDatabase& index, const QVector<QColor>& colo
                 result = features.paths(features.color(binCounts(colors)), thumbnailPrefix(index));
             }))
         return result;
-    return colorSearchBySql(index, colors);
+    return rgbColorSearchBySql(index, colors);
 }
 
-void colorSearch(
-    const IndexDatabase& index, const QVector<QColor>& colors, int limit, const ResultNames& each)
+void rgbColorSearch(
+    const IndexDatabase& index, const QVector<QRgb>& colors, int limit, const ResultNames& each)
 {
     if (colors.isEmpty())
         return;
@@ -271,7 +271,7 @@ void colorSearch(
             index, FeatureIndex::colorColumns, [&](const FeatureIndex& features) {
                 handNames(features, features.color(binCounts(colors), rowLimit(limit)), each);
             }))
-        handNames(index, colorSearchBySql(index, colors), limit, each);
+        handNames(index, rgbColorSearchBySql(index, colors), limit, each);
 }
 
 SearchResult moodSearch(const IndexDatabase& index, int temperature, int noise, int balance)
@@ -295,6 +295,36 @@ void moodSearch(const IndexDatabase& index, int temperature, int noise, int bala
                     features, features.mood(temperature, noise, balance, rowLimit(limit)), each);
             }))
         handNames(index, moodSearchBySql(index, temperature, noise, balance), limit, each);
+}
+
+bool colorSearchInFile(
+    const QString& databaseFile, const QVector<QRgb>& colors, int limit, const ResultNames& each)
+{
+    if (colors.isEmpty() || limit == 0)
+        return false;
+    bool answered = false;
+    FeatureIndex::withSettledFile(
+        databaseFile, FeatureIndex::colorColumns, [&](const FeatureIndex& features) {
+            const auto rows = features.color(binCounts(colors), rowLimit(limit));
+            answered = !rows.empty();
+            handNames(features, rows, each);
+        });
+    return answered;
+}
+
+bool moodSearchInFile(const QString& databaseFile, int temperature, int noise, int balance,
+    int limit, const ResultNames& each)
+{
+    if (limit == 0)
+        return false;
+    bool answered = false;
+    FeatureIndex::withSettledFile(
+        databaseFile, FeatureIndex::moodColumns, [&](const FeatureIndex& features) {
+            const auto rows = features.mood(temperature, noise, balance, rowLimit(limit));
+            answered = !rows.empty();
+            handNames(features, rows, each);
+        });
+    return answered;
 }
 
 SearchResult similaritySearchBySql(
@@ -349,8 +379,8 @@ SearchResult similaritySearchBySql(
     return thumbnails(index, query);
 }
 
-SearchResult colorSearchBySql(
-    const IndexDatabase& index, const QVector<QColor>& colors, const SearchScope& scope)
+SearchResult rgbColorSearchBySql(
+    const IndexDatabase& index, const QVector<QRgb>& colors, const SearchScope& scope)
 {
     if (colors.isEmpty())
         return {};

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QUrl>
 #include <QVector>
+#include <QtGui/qrgb.h>
 
 #include <cstddef>
 #include <functional>
@@ -72,6 +73,27 @@ void moodSearch(const IndexDatabase& index, int temperature, int noise, int bala
 // The same searches answered by the statements alone: the reference the
 // in-memory feature index is held to, and the way taken when it is not
 // usable.
+// The colour searches for colours given as 0xAARRGGBB values; the QColor
+// ones above only convert. Programs that must not load the toolkit's GUI
+// module use these.
+SearchResult rgbColorSearch(const IndexDatabase& index, const QVector<QRgb>& colors);
+SearchResult rgbColorSearch(
+    const IndexDatabase& index, const QVector<QRgb>& colors, const SearchScope& scope);
+void rgbColorSearch(
+    const IndexDatabase& index, const QVector<QRgb>& colors, int limit, const ResultNames& each);
+SearchResult rgbColorSearchBySql(
+    const IndexDatabase& index, const QVector<QRgb>& colors, const SearchScope& scope = {});
+
+// The colour and mood searches answered from the feature file beside an
+// SQLite database file without opening the database, while the file is
+// known to be current (FeatureIndex::withSettledFile). False, with nothing
+// handed out, when it cannot answer or has nothing to hand out: the search
+// is then asked of the index itself.
+bool colorSearchInFile(
+    const QString& databaseFile, const QVector<QRgb>& colors, int limit, const ResultNames& each);
+bool moodSearchInFile(const QString& databaseFile, int temperature, int noise, int balance,
+    int limit, const ResultNames& each);
+
 SearchResult similaritySearchBySql(
     const IndexDatabase& index, const QString& samplePath, const SearchScope& scope = {});
 SearchResult colorSearchBySql(

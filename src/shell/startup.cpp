@@ -94,9 +94,11 @@ QStringList indexPaths(const QStringList& paths)
     if (paths.isEmpty())
         return missing;
     Lumerax* controller = Lumerax::instance();
-    const QStringList files = collectImageFiles(paths, controller->library().dataPath(), missing);
-    if (!files.isEmpty())
-        controller->analyze(files);
+    const ImageFiles found = collectImageFiles(paths, controller->library().dataPath());
+    for (const PassedOver& path : found.missing)
+        missing << path.path;
+    if (!found.files.isEmpty())
+        controller->analyze(found.files);
     return missing;
 }
 

@@ -35,7 +35,7 @@ QString samplePicturesCopyPath(const QString& dataPath);
 bool copySamplePictures(const QString& source, const QString& destination);
 
 // Indexes the pictures below the given paths with the controller (queued
-// behind a running batch). Returns the paths that name nothing.
+// behind a running batch). Returns the paths that name nothing readable.
 QStringList indexPaths(const QStringList& paths);
 
 } // namespace veldra

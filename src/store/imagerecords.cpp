@@ -98,25 +98,32 @@ bool insertImage(const IndexDatabase& index, const FeatureVector& record, QStrin
     }
     const QVariant id = query.lastInsertId();
 
-    QStringList columns { QStringLiteral("id") };
-    QStringList values { QStringLiteral("?") };
-    for (const auto& [key, weight] : std::as_const(record.colorWeights)) {
-        columns << QStringLiteral("c_%1").arg(key);
-        values << QStringLiteral("?");
-    }
-    query.prepare(QStringLiteral("insert into colors ( %1 ) values ( %2 )")
-                      .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
-    query.bindValue(0, id);
-    for (qsizetype i = 0; i < record.colorWeights.size(); ++i)
-        query.bindValue(int(i + 1), record.colorWeights.at(i).second);
-    ok = query.exec();
-    if (!ok)
-        setError(error, query.lastError().text());
+    ok = insertColorRow(db, id.toInt(), record, error);
     // A picture that cannot be read again now gets its hash on first use.
     const QByteArray hash = fileContentHash(record.fileName);
     if (ok && !hash.isEmpty())
         storeContentHash(db, id.toInt(), hash);
     return ok;
+}
+
+bool insertColorRow(QSqlDatabase& db, int id, const FeatureVector& record, QString* error)
+{
+    QStringList columns { QStringLiteral("id") };
+    QStringList values { QStringLiteral("?") };
+    for (const auto& [key, weight] : std::as_const(record.colorWeights)) {
+        columns << colorColumnName(key);
+        values << QStringLiteral("?");
+    }
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("insert into colors ( %1 ) values ( %2 )")
+                      .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
+    query.bindValue(0, id);
+    for (qsizetype i = 0; i < record.colorWeights.size(); ++i)
+        query.bindValue(int(i + 1), record.colorWeights.at(i).second);
+    if (query.exec())
+        return true;
+    setError(error, query.lastError().text());
+    return false;
 }
 
 bool isNewImage(const IndexDatabase& index, const QString& path, QString* error)

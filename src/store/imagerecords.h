@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +41,11 @@ struct ImageRecord
 // colour row. The caller owns the transaction. False when a statement failed,
 // with the engine's message in error.
 bool insertImage(const IndexDatabase& index, const FeatureVector& record, QString* error = nullptr);
+
+// Stores the colour row of image id. False when the statement failed, with
+// the engine's message in error.
+bool insertColorRow(
+    QSqlDatabase& db, int id, const FeatureVector& record, QString* error = nullptr);
 
 // True when no picture of that file name (exact case) is stored for its
 // folder. A failed look-up counts as new and leaves the engine's message in

@@ -335,6 +335,13 @@ QStringList IndexDatabase::changeLogStatements(bool server)
     return statements;
 }
 
+QString IndexDatabase::databaseFile(const LibrarySettings& settings)
+{
+    if (!isSqlite(settings.engine) || settings.databaseName == QLatin1String(":memory:"))
+        return QString();
+    return QStringLiteral("%1/%2.db").arg(settings.dataPath, settings.databaseName);
+}
+
 int IndexDatabase::generation() const
 {
     QMutexLocker locker(&m_state->mutex);
@@ -387,6 +394,29 @@ void IndexDatabase::createSchema(QSqlDatabase& db)
     query.exec();
 }
 
+QString IndexDatabase::readError() const
+{
+    QSqlDatabase db = connection();
+    if (!db.isOpen()) {
+        const QString error = openError();
+        return error.isEmpty() ? QStringLiteral("the index is not open") : error;
+    }
+    QSqlQuery query(db);
+    if (IndexDatabase::isServer(db)) {
+        if (!query.exec(QStringLiteral("select 1 from images limit 1")))
+            return query.lastError().text();
+        return QString();
+    }
+    if (!query.exec(QStringLiteral("PRAGMA quick_check(1)")))
+        return query.lastError().text();
+    if (!query.next())
+        return query.lastError().text();
+    const QString verdict = query.value(0).toString();
+    if (verdict == QLatin1String("ok"))
+        return QString();
+    return QStringLiteral("database disk image is malformed: %1").arg(verdict);
+}
+
 QString IndexDatabase::openError() const
 {
     QMutexLocker locker(&m_state->mutex);
@@ -422,7 +452,7 @@ bool IndexDatabase::open(const LibrarySettings& library)
         } else {
             // The data directory may be new; SQLite creates the file, not its folder.
             QDir().mkpath(library.dataPath);
-            settings.databaseName = QStringLiteral("%1/%2.db").arg(library.dataPath, name);
+            settings.databaseName = databaseFile(library);
             settings.sidecarBase = settings.databaseName;
         }
         settings.connectOptions += QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);

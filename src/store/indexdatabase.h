@@ -39,6 +39,9 @@ public:
     // The database engine's message for the last failed open(); empty after
     // a successful one.
     QString openError() const;
+    // Empty when the index can be read; otherwise the database engine's
+    // message (on SQLite, the verdict of its quick integrity check).
+    QString readError() const;
 
     // The name of the connection of the opening thread.
     QString connectionName() const;
@@ -70,6 +73,10 @@ public:
     // colour weights) changed, whoever wrote them, and table indexidentity
     // holds a token naming this database and the highest change pruned.
     static QStringList changeLogStatements(bool server);
+
+    // The SQLite database file the settings name; empty for a server or an
+    // in-memory database.
+    static QString databaseFile(const LibrarySettings& settings);
 
     // Counts the openings of this index, so that its caches notice a switch.
     int generation() const;

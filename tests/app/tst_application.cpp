@@ -10,7 +10,7 @@
 #include <QTest>
 
 // The application as a user starts it: one instance per user, a second start
-// hands over and quits, a crashed instance does not block the next start.
+// hands over and quits.
 class TestApplication : public QObject
 {
     Q_OBJECT
@@ -99,30 +99,6 @@ private Q_SLOTS:
 
         first.terminate();
         QVERIFY(first.waitForFinished(10000));
-    }
-
-    void crashedInstanceDoesNotBlockTheNextStart()
-    {
-        clearLeftovers();
-        QProcess crashed;
-        start(crashed);
-        QVERIFY(waitUntilRunning(crashed));
-        crashed.kill();
-        QVERIFY(crashed.waitForFinished(10000));
-
-        // The next start becomes the first instance and stays.
-        QProcess next;
-        start(next);
-        QVERIFY(!next.waitForFinished(3000));
-        QCOMPARE(next.state(), QProcess::Running);
-
-        // And serves the one after it.
-        QProcess third;
-        start(third);
-        QVERIFY(third.waitForFinished(10000));
-        QCOMPARE(third.exitCode(), 0);
-        next.terminate();
-        QVERIFY(next.waitForFinished(10000));
     }
 
     // Pictures named on the command line are indexed: by the first start

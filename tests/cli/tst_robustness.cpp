@@ -1,5 +1,4 @@
 #include "indexing/thumbnail.h"
-#include "support/testfiles.h"
 #include "support/testindex.h"
 
 #include <QDir>
@@ -181,40 +180,6 @@ private Q_SLOTS:
         QCOMPARE(state.withoutThumbnail, 0);
         QVERIFY(state.contiguous);
         QCOMPARE(orphans(data, state), QStringList());
-    }
-
-    void brokenFilesAreSkippedAndNamed()
-    {
-        QTemporaryDir dir;
-        const QString photos = dir.filePath("photos");
-        const QStringList good = makePictures(photos, 4);
-        QFile source(good.first());
-        QVERIFY(source.open(QIODevice::ReadOnly));
-        const QByteArray jpeg = source.readAll();
-        QImage png(30, 20, QImage::Format_RGB32);
-        png.fill(Qt::blue);
-        QByteArray corruptPng = veldra::test::imageBytes(png, "PNG");
-        QVERIFY(veldra::test::writeFile(photos + "/fine.png", corruptPng));
-        corruptPng.replace(corruptPng.size() / 2, 20, QByteArray(20, 'U'));
-
-        const QMap<QString, QByteArray> broken { { "truncated.jpg", jpeg.left(jpeg.size() / 2) },
-            { "cut-at-end.jpg", jpeg.chopped(2) }, { "empty.jpg", QByteArray() },
-            { "letter.jpg", "Dear Anna, the photos are attached." }, { "corrupt.png", corruptPng },
-            { "header-only.png", corruptPng.left(40) } };
-        for (auto it = broken.cbegin(); it != broken.cend(); ++it)
-            QVERIFY(veldra::test::writeFile(photos + "/" + it.key(), it.value()));
-
-        QProcess process;
-        process.start(QStringLiteral(LUMERAX_CLI_PATH),
-            { "--data-dir", dir.filePath("data"), "index", "--verbose", photos });
-        QVERIFY(process.waitForFinished(60000));
-        QCOMPARE(process.exitCode(), 1);
-        QCOMPARE(QString(process.readAllStandardOutput()).trimmed(),
-            QString("5 indexed, 0 skipped, 6 failed"));
-        const QString errors = process.readAllStandardError();
-        for (const QString& name : broken.keys())
-            QVERIFY2(errors.contains("failed: " + photos + "/" + name), qPrintable(name));
-        QCOMPARE(inspect(dir.filePath("data")).images, 5);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "referencefeatures.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cmath>
@@ -83,6 +84,10 @@ private Q_SLOTS:
         }
         QTest::newRow("thresholds zero") << photoLike(40, 30, 3) << 0 << 0;
         QTest::newRow("negative thresholds") << photoLike(40, 30, 4) << -5 << -1;
+        // Magnitudes stop at 2040: limits far beyond act like those just beyond.
+        QTest::newRow("limits beyond every magnitude") << photoLike(40, 30, 4) << 70000 << 70000;
+        QTest::newRow("low far below, high at the top") << photoLike(40, 30, 4) << -70000 << 2040;
+        QTest::newRow("high beyond 16 bits") << photoLike(40, 30, 4) << 20 << 65594;
         QImage argb = photoLike(50, 40, 5).convertToFormat(QImage::Format_ARGB32);
         argb.setPixel(10, 10, qRgba(255, 0, 0, 0));
         QTest::newRow("argb input") << argb << 20 << 58;
@@ -99,6 +104,29 @@ private Q_SLOTS:
         QCOMPARE(edges.format(), QImage::Format_RGB32);
         QCOMPARE(edges.size(), image.size());
         QCOMPARE(edges, test::referenceEdges(image, low, high));
+    }
+
+    // Counting without the edge image: every threshold, on both levels, and a
+    // row wider than the vector lanes count in one go.
+    void countsAgreeWithTheEdgeImage()
+    {
+        QList<SimdLevel> levels = { SimdLevel::Sse2 };
+        if (bestSimdLevel() == SimdLevel::Avx2)
+            levels << SimdLevel::Avx2;
+        const auto restore = qScopeGuard([] { setSimdLevel(bestSimdLevel()); });
+        for (const QImage& image : { photoLike(64, 48, 11), photoLike(300001, 3, 12) }) {
+            const QImage edges = test::referenceEdges(image, 20, 58);
+            for (const int threshold : { -7, -1, 0, 50, 254, 255, 300 }) {
+                qint64 expected = 0;
+                for (int y = 0; y < edges.height(); ++y)
+                    for (int x = 0; x < edges.width(); ++x)
+                        expected += qRed(edges.pixel(x, y)) > threshold;
+                for (const SimdLevel level : levels) {
+                    setSimdLevel(level);
+                    QCOMPARE(countEdgePixels(image, 20, 58, threshold), expected);
+                }
+            }
+        }
     }
 
     void constantOrThinImagesHaveNoEdges()
@@ -212,13 +240,13 @@ private Q_SLOTS:
         QList<SimdLevel> levels = { SimdLevel::Sse2 };
         if (bestSimdLevel() == SimdLevel::Avx2)
             levels << SimdLevel::Avx2;
-        std::vector<int32_t> gxs(2 * maxGradient + 1), gys(gxs.size()), buckets(gxs.size());
+        std::vector<int16_t> gxs(2 * maxGradient + 1), gys(gxs.size()), buckets(gxs.size());
         for (const SimdLevel level : levels) {
             setSimdLevel(level);
             for (int gx = -maxGradient; gx <= maxGradient; ++gx) {
                 // A whole row at once runs the vector lanes, one pixel the last-lane path.
-                std::fill(gxs.begin(), gxs.end(), gx);
-                std::iota(gys.begin(), gys.end(), -maxGradient);
+                std::fill(gxs.begin(), gxs.end(), int16_t(gx));
+                std::iota(gys.begin(), gys.end(), int16_t(-maxGradient));
                 featureKernels().directionBuckets(
                     gxs.data(), gys.data(), int(gxs.size()), buckets.data());
                 for (int gy = -maxGradient; gy <= maxGradient; ++gy) {

@@ -1,5 +1,6 @@
 #include "features/colorbins.h"
 #include "features/edgedetector.h"
+#include "features/featurekernels.h"
 #include "features/featurevector.h"
 #include "features/simdlevel.h"
 #include "indexing/imageloader.h"
@@ -157,6 +158,44 @@ private Q_SLOTS:
                                          .arg(color.green())
                                          .arg(color.blue())));
             }
+        }
+    }
+
+    // The colour kernel's bin and temperature term of every colour, on both
+    // levels, against the bin key and QColor's hue.
+    void colourKernelCoversEveryColour_data() { hueAgreesWithQColorForEveryColour_data(); }
+
+    void colourKernelCoversEveryColour()
+    {
+        QFETCH(int, level);
+        setSimdLevel(SimdLevel(level));
+        const auto restore = qScopeGuard([] { setSimdLevel(bestSimdLevel()); });
+        const auto term = [](int hue) {
+            if (hue < 0)
+                return -10;
+            return std::max(0, 45 - std::min(hue, 360 - hue))
+                + std::min(0, std::abs(hue - 180) - 45);
+        };
+        std::vector<QRgb> row(256 * 256 + 3);
+        std::vector<int32_t> bins(row.size());
+        std::vector<int16_t> grey(row.size());
+        for (int r = 0; r < 256; ++r) {
+            for (int g = 0; g < 256; ++g)
+                for (int b = 0; b < 256; ++b)
+                    row[g * 256 + b] = qRgba(r, g, b, (g * 7) & 0xff);
+            row[65536] = row[65537] = row[65538] = qRgb(r, 250, 3);
+            const int64_t sum
+                = featureKernels().colourRow(row.data(), int(row.size()), bins.data(), grey.data());
+            int64_t expected = 0;
+            for (size_t i = 0; i < row.size(); ++i) {
+                const QColor color = QColor::fromRgb(row[i]);
+                const int key = colorBinKey(row[i]);
+                QCOMPARE(bins[i], key / 100 * 64 + key / 10 % 10 * 8 + key % 10);
+                QCOMPARE(
+                    grey[i], (11 * qRed(row[i]) + 16 * qGreen(row[i]) + 5 * qBlue(row[i])) >> 5);
+                expected += term(color.hue());
+            }
+            QCOMPARE(sum, expected);
         }
     }
 

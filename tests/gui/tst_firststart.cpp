@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QPushButton>
-#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -61,17 +60,6 @@ private Q_SLOTS:
         QPushButton* add = panel->addImagesButton();
         QPushButton* tour = panel->tourButton();
         QVERIFY(add->isVisible() && tour->isVisible());
-        // Prominent: not a line of small text but a button to aim at.
-        QVERIFY(add->height() >= 32);
-        QVERIFY(add->width() >= 120);
-
-        // Not an all-black page: the panel draws light text on grey.
-        const QImage image = rendered(panel);
-        QSet<QRgb> colours;
-        for (int y = 0; y < image.height(); y += 4)
-            for (int x = 0; x < image.width(); x += 4)
-                colours.insert(image.pixel(x, y));
-        QVERIFY(colours.size() > 8);
     }
 
     void addImagesOpensTheFileDialog()

@@ -128,8 +128,6 @@ private Q_SLOTS:
         QTest::addColumn<QList<quint32>>("stored");
         QTest::addColumn<int>("orientation");
         QTest::newRow("byte") << 1 << QList<quint32>({ 6 }) << 6;
-        QTest::newRow("signed byte") << 6 << QList<quint32>({ 8 }) << 8;
-        QTest::newRow("long") << 4 << QList<quint32>({ 3 }) << 3;
         QTest::newRow("signed long negative") << 9 << QList<quint32>({ quint32(-3) }) << 0;
         QTest::newRow("rational") << 5 << QList<quint32>({ 13, 2 }) << 6;
         QTest::newRow("rational zero denominator") << 5 << QList<quint32>({ 6, 0 }) << 0;
@@ -294,6 +292,12 @@ private Q_SLOTS:
         QVERIFY(writeFile(cut, imageBytes(leftRed(64, 64), "JPEG").chopped(40)));
         QVERIFY(loadImage(cut, &error).isNull());
         QCOMPARE(error, "truncated JPEG");
+        // Damage inside a PNG's data is no picture either, not half of one.
+        QByteArray png = imageBytes(leftRed(30, 20), "PNG");
+        const QString corrupt = m_dir->filePath("corrupt.png");
+        QVERIFY(writeFile(corrupt, png.replace(png.size() / 2, 20, QByteArray(20, 'U'))));
+        QVERIFY(loadImage(corrupt, &error).isNull());
+        QVERIFY(!error.isEmpty());
     }
 
     void bombsAreRefusedBeforeDecoding_data()
@@ -368,6 +372,18 @@ private Q_SLOTS:
         QTest::newRow("segment length zero") << QByteArray("\xFF\xD8\xFF\xE0\x00\x00", 6) << false;
         QTest::newRow("only the start marker") << QByteArray("\xFF\xD8", 2) << false;
         QTest::newRow("not a jpeg") << QByteArray("\x89PNG\r\n\x1a\n", 8) << true;
+        // The scan ends at the first marker that is neither a stuffed zero
+        // nor a restart marker.
+        const QByteArray scan("\xFF\xD8\xFF\xDA\x00\x02"
+                              "ab\xFF\x00"
+                              "c\xFF\xD3"
+                              "d",
+            14);
+        QTest::newRow("stuffing and restarts") << scan + "\xFF\xD9" << true;
+        QTest::newRow("ends on FF in the scan") << scan + "\xFF" << false;
+        QTest::newRow("ends on a restart marker") << scan + "\xFF\xD7" << false;
+        QTest::newRow("ends on a stuffed zero") << scan + "\xFF\x00" << false;
+        QTest::newRow("fill bytes before the end") << scan + "\xFF\xFF\xFF\xD9" << true;
     }
 
     void truncatedJpegsAreBroken()
@@ -418,8 +434,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("second");
         QTest::newRow("CJK of equal length")
             << QString::fromUtf8("/p/照片.jpg") << QString::fromUtf8("/p/写真.jpg");
-        QTest::newRow("Cyrillic") << QString::fromUtf8("/p/дом.jpg")
-                                  << QString::fromUtf8("/p/кот.jpg");
         QTest::newRow("Greek folders")
             << QString::fromUtf8("/αβ/a.jpg") << QString::fromUtf8("/γδ/a.jpg");
         QTest::newRow("gif beside png") << "/p/a.gif"

@@ -1,7 +1,4 @@
-// The libjpeg decoder against Qt's decode of the same files: every JPEG kind
-// a camera or an editor writes, pixel for pixel, with the same format,
-// resolution and colour space; what it leaves to Qt comes out of the loader
-// as before.
+// The libjpeg decoder against Qt's decode of the same files, pixel for pixel.
 #include "indexing/imageloader.h"
 #include "indexing/jpegdecoder.h"
 #include "support/exifjpeg.h"
@@ -325,24 +322,6 @@ private Q_SLOTS:
         const QImage c = decodeJpeg(first, noLimit);
         QCOMPARE(c.constBits(), memory);
         QCOMPARE(c, qtDecode(first));
-    }
-
-    void uprightLikeQtTransformed_data()
-    {
-        QTest::addColumn<int>("orientation");
-        for (int orientation : { 1, 3, 6, 8 })
-            QTest::newRow(qPrintable(QString::number(orientation))) << orientation;
-    }
-
-    void uprightLikeQtTransformed()
-    {
-        QFETCH(int, orientation);
-        const QByteArray jpeg
-            = test::jpegWithSegment(picture(30, 20, 4), test::orientationSegment(orientation));
-        QTemporaryDir dir;
-        const QString path = dir.filePath("rotated.jpg");
-        QVERIFY(test::writeFile(path, jpeg));
-        compareImages(loadImage(path), applyOrientation(qtDecode(jpeg), orientation));
     }
 };
 

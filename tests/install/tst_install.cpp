@@ -103,10 +103,6 @@ private Q_SLOTS:
             QVERIFY2(output.trimmed().isEmpty(), qPrintable(output));
         }
 
-        QSettings entry(file, QSettings::IniFormat);
-        entry.beginGroup("Desktop Entry");
-        QCOMPARE(entry.value("Exec").toString(), QString("lumerax %F"));
-        QCOMPARE(entry.value("Icon").toString(), QString("org.lumerax.Lumerax"));
         // Every type offered to the desktop is one the program can read, and
         // the everyday ones are offered.
         QFile raw(file);

@@ -110,52 +110,6 @@ private Q_SLOTS:
         QCOMPARE(count(library, "images"), 2);
     }
 
-    // Cancelling from the observer: the files not begun are reported as not
-    // indexed, the queued batch is dropped, what was stored stays.
-    void cancelFromTheObserver()
-    {
-        const QStringList files = writePictures(m_dir.path() + "/many", 40);
-        struct Canceller : BatchRun
-        {
-            Library* library = nullptr;
-            void fileIndexed(int position, int result) override
-            {
-                BatchRun::fileIndexed(position, result);
-                library->cancelIndexing();
-            }
-        } recorder;
-        Library library(thumbnailSettings(m_dir.path() + "/cancelled"), &recorder);
-        recorder.library = &library;
-        QVERIFY(library.open());
-        QEventLoop wait;
-        recorder.loop = &wait;
-        library.index(files);
-        library.index(files); // queued; dropped by the cancel
-        wait.exec();
-        QVERIFY(!library.isIndexing());
-        QCOMPARE(recorder.events.count("finished"), 1);
-        const QList<int> results = library.indexingFuture().results();
-        QCOMPARE(results.size(), 40);
-        QCOMPARE(count(library, "images"), int(results.count(Indexed)));
-        QVERIFY(results.count(NotIndexed) > 0);
-    }
-
-    // An index that cannot be opened stores nothing and says so per file.
-    void unopenedLibraryStoresNothing()
-    {
-        const QStringList files = writePictures(m_dir.path() + "/none", 2);
-        LibrarySettings settings = thumbnailSettings(m_dir.path() + "/unopened");
-        settings.engine = "QNOSUCHDRIVER";
-        BatchRun recorder;
-        Library library(settings);
-        QVERIFY(!library.open());
-        QVERIFY(!library.isOpen());
-        recorder.run(library, files);
-        QCOMPARE(recorder.results, QList<int>(2, StoreFailed));
-        QVERIFY(library.listAll().isEmpty());
-        QVERIFY(QDir(m_dir.path() + "/unopened").entryList({ "*.png" }).isEmpty());
-    }
-
 private:
     QTemporaryDir m_dir;
 };

@@ -13,6 +13,10 @@
 #include <QSqlError>
 #include <QTest>
 
+#include <sys/stat.h>
+
+#include <ctime>
+
 using namespace veldra;
 using namespace veldra::test;
 
@@ -48,6 +52,19 @@ QImage scene(int hue)
     painter.drawEllipse(200, 30, 60, 60);
     painter.fillRect(0, 160, 320, 80, QColor::fromHsv((hue + 100) % 360, 200, 120));
     return image;
+}
+
+// True once the file's times lie before the current tick of the clock file
+// times are taken from: a write from now on shows as a later time.
+bool settled(const QString& path)
+{
+    struct stat status;
+    timespec now;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0
+        || clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0)
+        return false;
+    const auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return std::max(ns(status.st_mtim), ns(status.st_ctim)) < ns(now);
 }
 
 } // namespace
@@ -176,6 +193,7 @@ private Q_SLOTS:
     void cleanup()
     {
         FeatureIndex::setKernel(DistanceKernel::Automatic);
+        FeatureIndex::setSettleTime(std::chrono::seconds(2));
         m_index.reset();
     }
 
@@ -337,6 +355,190 @@ private Q_SLOTS:
         QVERIFY(rewrite(whole));
         QVERIFY(index.load(path, token));
         QVERIFY(index.verify(FeatureIndex::AllColumns));
+    }
+
+    // Similarity and colour search check the weights of a freshly loaded
+    // file in the pass that reads them. Wherever a weight is damaged (the
+    // first piece scanned, the middle, the tail after the last whole block)
+    // the scan answers nothing and marks the index; a search through the
+    // index's cache then rebuilds and answers as the statements do.
+    void theScanChecksTheWeightsItReads()
+    {
+        QSqlDatabase db = currentIndex()->connection();
+        if (IndexDatabase::isServer(db))
+            QSKIP("the file cases are the same for both engines");
+        const int images = 150;
+        generate(db, images, 43);
+        QVERIFY(indexUsable());
+        const QString path = currentIndex()->sidecarPath(".features");
+        const QString token = TestIndex::scalar("select token from indexidentity").toString();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray whole = file.readAll();
+        file.close();
+
+        QMap<int, int> everyBin;
+        for (int key : colorBinKeys())
+            everyBin[key] = 1;
+        FeatureIndex index;
+        QVERIFY(index.load(path, token));
+        QVERIFY(!index.color(everyBin).empty());
+        QVERIFY(!index.damaged());
+        int sample = 0;
+        qsizetype namesBytes = 0;
+        for (std::uint32_t row = 0; row < index.size(); ++row) {
+            namesBytes += qsizetype(index.thumbnailName(row).second);
+            if (!sample && !index.similar(index.id(row), DistanceKernel::Automatic).empty())
+                sample = index.id(row);
+        }
+        QVERIFY(sample != 0);
+        QVERIFY(!index.damaged());
+
+        // The weights come right before the names, on a 64-byte boundary.
+        const qsizetype weightBytes = qsizetype(images) * weightStride;
+        const qsizetype weightsAt = whole.size() - namesBytes - (weightBytes + 63) / 64 * 64;
+        const auto rewrite = [&](const QByteArray& bytes) {
+            QFile out(path);
+            return out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                && out.write(bytes) == bytes.size();
+        };
+        for (const qsizetype at :
+            { weightsAt, weightsAt + weightBytes / 2, weightsAt + weightBytes - 1 }) {
+            QByteArray bad = whole;
+            bad[at] = char(bad[at] ^ 4);
+            QVERIFY(rewrite(bad));
+            QVERIFY(index.load(path, token));
+            QVERIFY(index.verify(FeatureIndex::AllColumns & ~FeatureIndex::WeightColumn));
+            QVERIFY(index.color(everyBin).empty());
+            QVERIFY(index.damaged());
+            QVERIFY(index.load(path, token));
+            QVERIFY(!index.damaged());
+            QVERIFY(index.similar(sample, DistanceKernel::Automatic).empty());
+            QVERIFY(index.damaged());
+
+            for (const bool colorFirst : { true, false }) {
+                QVERIFY(rewrite(bad));
+                QVERIFY(m_index->library().open());
+                const QVector<QColor> colors { QColor(QRgb(0x4080c0)), QColor(QRgb(0xc08040)) };
+                const QString samplePath = QString("%1/p%2.jpg").arg(folder()).arg(sample);
+                if (colorFirst)
+                    QCOMPARE(colorSearch(*currentIndex(), colors),
+                        colorSearchBySql(*currentIndex(), colors));
+                QCOMPARE(similaritySearch(*currentIndex(), samplePath),
+                    similaritySearchBySql(*currentIndex(), samplePath));
+                QCOMPARE(colorSearch(*currentIndex(), colors),
+                    colorSearchBySql(*currentIndex(), colors));
+                // The rebuilt index was written in place of the damaged file.
+                QVERIFY(index.load(path, token));
+                QVERIFY(index.verify(FeatureIndex::AllColumns));
+            }
+        }
+    }
+
+    // The command line answers colour and mood searches from the feature
+    // file alone while a stamp vouches that neither it nor the database
+    // changed since it was found current. Whatever changes either (a write
+    // by another connection, waiting in the log or checkpointed into the
+    // file; another file in the database's place; a damaged stamp; a
+    // rewritten feature file) sends the search back to the database.
+    void aStampedFileAnswersUntilTheDatabaseChanges()
+    {
+        QSqlDatabase db = currentIndex()->connection();
+        if (IndexDatabase::isServer(db))
+            QSKIP("a server has no database file");
+        // File times here are fine-grained: no need to wait seconds.
+        FeatureIndex::setSettleTime(std::chrono::nanoseconds(0));
+        generate(db, 60, 51);
+        const QString file = currentIndex()->sidecarPath(QString());
+        const QVector<QRgb> colors { 0xff4080c0, 0xffc08040, 0xff4080c0 };
+        const auto fromFile = [&]() -> std::optional<std::pair<SearchResult, SearchResult>> {
+            const QString prefix = currentIndex()->dataPath() + '/';
+            SearchResult mood;
+            SearchResult color;
+            if (!moodSearchInFile(file, 10, 20, 40, -1,
+                    [&](const char* name, std::size_t size) {
+                        mood << prefix + QString::fromUtf8(name, qsizetype(size));
+                    })
+                || !colorSearchInFile(file, colors, -1, [&](const char* name, std::size_t size) {
+                       color << prefix + QString::fromUtf8(name, qsizetype(size));
+                   }))
+                return std::nullopt;
+            return std::pair { mood, color };
+        };
+        const auto expected = [&] {
+            return std::pair { moodSearchBySql(*currentIndex(), 10, 20, 40),
+                rgbColorSearchBySql(*currentIndex(), colors) };
+        };
+        // Nothing waits in the log and the file has settled: a search
+        // through the index brings its feature file up to date and stamps it.
+        const auto settle = [&] {
+            QVERIFY(exec(db, "PRAGMA wal_checkpoint(TRUNCATE)"));
+            QTRY_VERIFY(settled(file));
+            QVERIFY(indexUsable());
+        };
+
+        QVERIFY(!fromFile());
+        settle();
+        QVERIFY(fromFile());
+        QCOMPARE(fromFile()->first, expected().first);
+        QCOMPARE(fromFile()->second, expected().second);
+
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "second writer");
+            other.setDatabaseName(file);
+            QVERIFY(other.open());
+            QVERIFY(exec(other, "update images set rgn = 100 - rgn, temperature = -temperature"));
+            QVERIFY(exec(other, "update colors set c_123 = 100, c_321 = 100 where id % 2 = 0"));
+            QVERIFY(!fromFile());
+            QVERIFY(exec(other, "PRAGMA wal_checkpoint(TRUNCATE)"));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("second writer");
+        QVERIFY(!fromFile());
+        settle();
+        QVERIFY(fromFile());
+        QCOMPARE(fromFile()->first, expected().first);
+        QCOMPARE(fromFile()->second, expected().second);
+
+        const QString stamp = file + ".features-stamp";
+        QFile stampFile(stamp);
+        QVERIFY(stampFile.open(QIODevice::ReadOnly));
+        const QByteArray stampBytes = stampFile.readAll();
+        stampFile.close();
+        const auto rewrite = [](const QString& path, const QByteArray& bytes) {
+            QFile out(path);
+            return out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                && out.write(bytes) == bytes.size();
+        };
+        QByteArray flipped = stampBytes;
+        flipped[60] = char(flipped[60] ^ 1);
+        for (const QByteArray& bad :
+            { stampBytes.left(stampBytes.size() - 1), flipped, QByteArray() }) {
+            QVERIFY(rewrite(stamp, bad));
+            QVERIFY(!fromFile());
+        }
+        QVERIFY(rewrite(stamp, stampBytes));
+        QVERIFY(fromFile());
+
+        // The same feature file written again is another file.
+        const QString features = file + ".features";
+        QFile featuresFile(features);
+        QVERIFY(featuresFile.open(QIODevice::ReadOnly));
+        const QByteArray featureBytes = featuresFile.readAll();
+        featuresFile.close();
+        QVERIFY(rewrite(features, featureBytes));
+        QVERIFY(!fromFile());
+        settle();
+        QVERIFY(fromFile());
+
+        // A copy of the database in its place, however alike, is not it.
+        QFile::remove(file + ".copy");
+        QVERIFY(QFile::copy(file, file + ".copy"));
+        QVERIFY(::rename(QFile::encodeName(file + ".copy").constData(),
+                    QFile::encodeName(file).constData())
+            == 0);
+        QTRY_VERIFY(settled(file));
+        QVERIFY(!fromFile());
     }
 
     // A folder keeps its pictures and those of folders below it, not those

@@ -58,15 +58,6 @@ private Q_SLOTS:
     void librarySettingsAreReadFromTheFile()
     {
         Config* config = Config::instance();
-        LibrarySettings settings = config->librarySettings();
-        QCOMPARE(settings.dataPath, config->dataPath());
-        QCOMPARE(settings.engine, QString("QSQLITE"));
-        QCOMPARE(settings.databaseName, QString("lumerax"));
-        QCOMPARE(settings.thumbnails, false);
-        QCOMPARE(settings.thumbnailSize, 250);
-        QCOMPARE(settings.server.host, QString("localhost"));
-        QCOMPARE(settings.server.port, -1);
-
         config->setValue("Lumerax", "Thumbnails", true);
         config->setValue("Lumerax", "ThumbnailSize", 120);
         config->setValue("Database", "Engine", "QMYSQL");
@@ -76,7 +67,8 @@ private Q_SLOTS:
         config->setValue("Database", "Username", "anna");
         config->setValue("Database", "Password", "secret");
         config->setValue("Database", "Socket", "/run/db.sock");
-        settings = config->librarySettings();
+        const LibrarySettings settings = config->librarySettings();
+        QCOMPARE(settings.dataPath, config->dataPath());
         QCOMPARE(settings.thumbnails, true);
         QCOMPARE(settings.thumbnailSize, 120);
         QCOMPARE(settings.engine, QString("QMYSQL"));

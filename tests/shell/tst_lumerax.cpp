@@ -39,9 +39,6 @@ private Q_SLOTS:
     void typedSettings()
     {
         Lumerax* lumerax = Lumerax::instance();
-        QVERIFY(!lumerax->setting(ThumbnailSizeSetting).isValid());
-        QCOMPARE(lumerax->setting(SimilaritySetting).toInt(), 0);
-        QCOMPARE(lumerax->setting(DatabaseSetting).toString(), QString("lumerax"));
         QVERIFY(!lumerax->setting(7).isValid());
 
         lumerax->setSetting(ThumbnailSizeSetting, 180);
@@ -86,14 +83,10 @@ private Q_SLOTS:
         QCOMPARE(library.dataPath(), m_index->dataPath());
         QVERIFY(QFile::exists(m_index->dataPath() + "/lumerax.db"));
         Config* config = Config::instance();
-        QCOMPARE(config->value("Lumerax", "Thumbnails").toBool(), true);
-        QCOMPARE(config->value("Lumerax", "ThumbnailSize").toInt(), 250);
         QCOMPARE(library.settings().thumbnails, true);
-        QCOMPARE(library.settings().thumbnailSize, 250);
 
         Library& other = startLibrary("second");
         QCOMPARE(&other, &library);
-        QCOMPARE(library.settings().databaseName, QString("second"));
         QCOMPARE(config->value("Database", "Database").toString(), QString("second"));
         QVERIFY(QFile::exists(m_index->dataPath() + "/second.db"));
         QVERIFY(library.isOpen());

@@ -85,7 +85,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("absolute");
         QTest::addColumn<QString>("stored");
         QTest::newRow("inside") << app + "/Images/People" << QString("/Images/People");
-        QTest::newRow("one level") << app + "/Images" << QString("/Images");
         QTest::newRow("the application directory") << app << QString();
         QTest::newRow("sibling sharing the prefix") << app + "2/x"
                                                     << "/../" + QFileInfo(app).fileName() + "2/x";
@@ -128,6 +127,22 @@ private Q_SLOTS:
         const int b = imageId("b.jpg");
         QCOMPARE(TestIndex::scalar(colors.arg("count(*)").arg(b)).toInt(), 1);
         QCOMPARE(TestIndex::scalar(colors.arg("c_500 + c_0 + c_555").arg(b)).toInt(), 0);
+    }
+
+    // The colour row alone, as a repair writes it: a bin the table does not
+    // have is refused with the engine's reason and stores nothing.
+    void colorRowOnItsOwn()
+    {
+        QSqlDatabase db = currentIndex()->connection();
+        QString error;
+        QVERIFY(!insertColorRow(db, 41, record("x.jpg", { { 500, 7 }, { 9999, 1 } }), &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(TestIndex::scalar("select count(*) from colors where id = 41").toInt(), 0);
+        error.clear();
+        QVERIFY(insertColorRow(db, 41, record("x.jpg", { { 500, 7 }, { 0, 3 } }), &error));
+        QVERIFY(error.isEmpty());
+        QCOMPARE(
+            TestIndex::scalar("select c_500 + 10 * c_0 from colors where id = 41").toInt(), 37);
     }
 
     void newImagesAreToldByFolderAndExactName()

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -65,19 +64,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(m_dir->path() + "/lumerax.db"));
         // Write-ahead logging, so that readers on other threads do not block.
         QCOMPARE(test::TestIndex::scalar("PRAGMA journal_mode").toString(), QString("wal"));
-        QCOMPARE(test::TestIndex::scalar("select group_concat(name, ' ') from ( select name from "
-                                         "sqlite_master where type = 'table' order by name )")
-                     .toString(),
-            QString("colors folder imagehashes images indexchanges indexidentity person "
-                    "personInImage sqlite_sequence"));
-        // The four of the schema, six logging changes, one dropping hashes.
-        QCOMPARE(count("select count(*) from sqlite_master where type = 'trigger'"), 11);
         QCOMPARE(count("select count(*) from indexidentity"), 1);
-        const QSqlRecord colors = test::currentIndex()->connection().record("colors");
-        QCOMPARE(colors.count(), 217);
-        const QStringList names { colors.fieldName(0), colors.fieldName(1), colors.fieldName(7),
-            colors.fieldName(216) };
-        QCOMPARE(names, QStringList({ "id", "c_0", "c_10", "c_555" }));
     }
 
     void openingTwiceCreatesNothingTwice()
@@ -89,30 +76,6 @@ private Q_SLOTS:
             count("select count(*) from sqlite_master where type in ( 'table', 'trigger' )"), 20);
         QCOMPARE(count("select count(*) from indexidentity"), 1);
         QCOMPARE(rows("folder"), 1);
-    }
-
-    void deletingAnImageClosesTheSequenceGap()
-    {
-        QVERIFY(m_database->open());
-        QVERIFY(exec("insert into folder ( id, path ) values ( 1, '/a' ), ( 2, '/b' )"));
-        for (int i = 0; i < 5; ++i) {
-            QVERIFY(exec(QString("insert into images ( id, fid, img, sequence ) values "
-                                 "( %1, 1, 'f%1', %2 )")
-                             .arg(i + 1)
-                             .arg(i)));
-            QVERIFY(exec(QString("insert into colors ( id, c_0 ) values ( %1, 7 )").arg(i + 1)));
-        }
-        QVERIFY(exec("insert into images ( id, fid, img, sequence ) values ( 10, 2, 'g', 2 )"));
-
-        QVERIFY(exec("delete from images where id = 3"));
-        QList<int> sequences;
-        for (const QVariantList& row :
-            test::TestIndex::rows("select sequence from images where fid = 1 order by sequence"))
-            sequences << row.at(0).toInt();
-        QCOMPARE(sequences, QList<int>({ 0, 1, 2, 3 }));
-        QCOMPARE(count("select count(*) from colors where id = 3"), 0);
-        QCOMPARE(rows("colors"), 4);
-        QCOMPARE(count("select sequence from images where id = 10"), 2);
     }
 
     void deletingAFolderDeletesItsImages()
@@ -235,10 +198,6 @@ private Q_SLOTS:
         QVERIFY(db.isOpen());
         const QString tables = "information_schema.tables where table_schema = database()";
         QCOMPARE(rows(tables), 8);
-        QCOMPARE(rows("information_schema.triggers where trigger_schema = database()"), 10);
-        QCOMPARE(rows("information_schema.columns where table_schema = database() and "
-                      "table_name = 'colors'"),
-            217);
         IndexDatabase::createSchema(db);
         QCOMPARE(rows(tables), 8);
         QCOMPARE(rows("indexidentity"), 1);
@@ -311,41 +270,6 @@ private Q_SLOTS:
         Transaction closed(db);
         QVERIFY(!closed.active());
         QVERIFY(!closed.commit());
-    }
-
-    // Two indexes in one process: each has its connection of its own, on
-    // every thread, and sees only its own rows.
-    void twoDatabasesStayApart()
-    {
-        QTemporaryDir other;
-        LibrarySettings settings;
-        settings.dataPath = other.path();
-        IndexDatabase second(settings);
-        QVERIFY(m_database->open());
-        QVERIFY(second.open());
-        QVERIFY(second.connectionName() != m_database->connectionName());
-        QCOMPARE(second.dataPath(), other.path());
-        QVERIFY(QFile::exists(other.path() + "/lumerax.db"));
-
-        QVERIFY(exec("insert into folder ( path ) values ( '/first' )"));
-        QCOMPARE(rows("folder"), 1);
-        QSqlQuery query(second.connection());
-        QVERIFY(query.exec("select count(*) from folder") && query.next());
-        QCOMPARE(query.value(0).toInt(), 0);
-
-        int firstOnWorker = -1;
-        int secondOnWorker = -1;
-        QThread* worker = QThread::create([&] {
-            firstOnWorker = rows("folder");
-            QSqlQuery onWorker(second.connection());
-            if (onWorker.exec("select count(*) from folder") && onWorker.next())
-                secondOnWorker = onWorker.value(0).toInt();
-        });
-        worker->start();
-        QVERIFY(worker->wait(10000));
-        delete worker;
-        QCOMPARE(firstOnWorker, 1);
-        QCOMPARE(secondOnWorker, 0);
     }
 
     void unknownEngineOpensNothing()

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
 
 #include <cstdio>
@@ -119,7 +120,15 @@ int main(int argc, char** argv)
         QStringLiteral("Write every picture with its boxes (green: truth, red: default, "
                        "blue: OpenCV) to this folder."),
         QStringLiteral("folder"));
-    parser.addOptions({ tuneOption, dataOption, haarOption, countOption, writeOption });
+    const QCommandLineOption boxesOption(QStringLiteral("boxes"),
+        QStringLiteral("Write every picture's boxes, one line per picture and detector, to this "
+                       "file (for comparing two builds)."),
+        QStringLiteral("file"));
+    const QCommandLineOption onlyOption(QStringLiteral("only"),
+        QStringLiteral("Run only this detector (default, classic or haar)."),
+        QStringLiteral("name"));
+    parser.addOptions(
+        { tuneOption, dataOption, haarOption, countOption, writeOption, boxesOption, onlyOption });
     parser.process(app);
 
     cv::CascadeClassifier haar;
@@ -154,6 +163,22 @@ int main(int argc, char** argv)
             {} },
         { "OpenCV Haar", [&](const QImage& i) { return openCvFaces(haar, i); }, {}, {} },
     };
+    if (parser.isSet(onlyOption)) {
+        const QString only = parser.value(onlyOption);
+        detectors.removeIf([&](const Detector& d) {
+            return !QString::fromLatin1(d.name).startsWith(only, Qt::CaseInsensitive)
+                && !(only == QLatin1String("haar") && d.name[0] == 'O');
+        });
+        if (detectors.isEmpty()) {
+            std::fprintf(stderr, "no detector named %s\n", qPrintable(only));
+            return 1;
+        }
+    }
+    QFile boxes(parser.value(boxesOption));
+    if (parser.isSet(boxesOption) && !boxes.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(boxes.fileName()));
+        return 1;
+    }
     const QString writeTo = parser.value(writeOption);
     if (!writeTo.isEmpty())
         QDir().mkpath(writeTo);
@@ -172,6 +197,17 @@ int main(int argc, char** argv)
             d.total.milliseconds += ms;
             score(scene, found, d.total);
             score(scene, found, d.byKind[scene.kind]);
+            if (boxes.isOpen()) {
+                QString line
+                    = scene.name + QLatin1Char(' ') + QLatin1String(d.name) + QLatin1Char(':');
+                for (const QRect& r : found)
+                    line += QStringLiteral(" %1,%2,%3,%4")
+                                .arg(r.x())
+                                .arg(r.y())
+                                .arg(r.width())
+                                .arg(r.height());
+                boxes.write(line.toUtf8() + '\n');
+            }
             if (painter.isActive() && d.name[0] != 'c') {
                 painter.setPen(QPen(d.name[0] == 'd' ? Qt::red : Qt::blue, 2));
                 for (const QRect& r : found)
@@ -198,7 +234,10 @@ int main(int argc, char** argv)
     std::printf("\nF1 by kind of picture (no-face: false detections)\n\n| kind |");
     for (const Detector& d : detectors)
         std::printf(" %s |", d.name);
-    std::printf("\n|---|---|---|---|\n");
+    std::printf("\n|---|");
+    for (qsizetype i = 0; i < detectors.size(); ++i)
+        std::printf("---|");
+    std::printf("\n");
     for (auto it = detectors.first().byKind.cbegin(); it != detectors.first().byKind.cend(); ++it) {
         std::printf("| %s |", qPrintable(it.key()));
         for (const Detector& d : detectors) {

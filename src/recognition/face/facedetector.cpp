@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
-#include <type_traits>
 #include <vector>
 
 namespace veldra {
@@ -26,9 +25,10 @@ constexpr double levelStep = 1.2;
 // give fewer windows per face than the finer step did).
 constexpr int minNeighbours = 3;
 // Positions skipped by the coarse scan are tried next to a window that failed
-// no earlier than this many stages before the last; fewer lose small faces on
-// the tuning set.
-constexpr int fillStages = 13;
+// no earlier than this many stages before the last. 12 finds the same faces
+// on the tuning set as 13 with fewer false ones and a tenth less time; each
+// step lower saves as much again but leaves fewer windows per small face.
+constexpr int fillStages = 12;
 // The first level never has more pixels than this; a larger photo is searched
 // for correspondingly larger faces only, and memory stays bounded.
 constexpr double largestLevel = 16e6;
@@ -149,9 +149,8 @@ struct Table
 
 // Positions the cascade tries at once along a row, every second column.
 constexpr int lanes = 4;
-// Fewer windows left in a batch than this go on one by one.
-constexpr int lanesAlone = 1;
 using Lanes = std::uint32_t __attribute__((vector_size(4 * lanes)));
+using SignedLanes = std::int32_t __attribute__((vector_size(4 * lanes)));
 
 void fillTable(const Plane& plane, Table& table)
 {
@@ -191,24 +190,28 @@ struct Level
     QVector<QRect> windows; // accepted windows in photograph coordinates
 };
 
-// The local binary pattern of one feature from its 16 grid corners: one bit
-// per outer cell, set when its sum is at least the centre's. T is one
-// position's corner or a vector of several positions'.
-template <typename T> inline void lbpCode(const T* c, T& code)
+// The local binary patterns of one feature at several positions from its 16
+// grid corners, which lie at these offsets from p: one bit per outer cell,
+// set when its sum is at least the centre's.
+inline Lanes lbpCode(const std::uint32_t* p, const int* offsets)
 {
-    const auto cell = [c](int r, int k, T& sum) {
-        sum = c[(r + 1) * 4 + k + 1] - c[r * 4 + k + 1] - c[(r + 1) * 4 + k] + c[r * 4 + k];
+    // Loaded where needed: fewer instructions than keeping all 16 at hand.
+    const auto corner = [&](int i) {
+        Lanes c;
+        std::memcpy(&c, p + offsets[i], sizeof c);
+        return c;
     };
-    T centre, value;
-    cell(1, 1, centre);
-    code = T {};
-    const auto bit = [&](int r, int k, std::uint32_t weight) {
-        cell(r, k, value);
-        if constexpr (std::is_scalar_v<T>)
-            code |= value >= centre ? weight : 0;
-        else
-            code |= T(value >= centre) & weight;
+    // Cell sums stay far below 2^31, so they compare as signed numbers, which
+    // vector units do in one instruction.
+    const auto cell = [&](int r, int k) {
+        return SignedLanes(corner((r + 1) * 4 + k + 1) - corner(r * 4 + k + 1)
+            - corner((r + 1) * 4 + k) + corner(r * 4 + k));
     };
+    const SignedLanes centre = cell(1, 1);
+    // The bits of the cells below the centre; their complement is the code.
+    Lanes below {};
+    const auto bit
+        = [&](int r, int k, std::uint32_t weight) { below |= Lanes(cell(r, k) < centre) & weight; };
     bit(0, 0, 128);
     bit(0, 1, 64);
     bit(0, 2, 32);
@@ -217,6 +220,7 @@ template <typename T> inline void lbpCode(const T* c, T& code)
     bit(2, 1, 4);
     bit(2, 0, 2);
     bit(1, 0, 1);
+    return below ^ 255u;
 }
 
 // Each stump of the frontal-face cascade's leaf for each of the 256 codes,
@@ -246,28 +250,27 @@ struct Scratch
     std::vector<int> offsets;
 };
 
-void scanLevel(const LbpCascade& cascade, Scratch& scratch, Level& level)
+void scanLevel(const LbpCascade& cascade, const Plane& plane, Scratch& scratch, Level& level)
 {
-    const Plane& plane = scratch.plane;
     Table& table = scratch.table;
     fillTable(plane, table);
-    // Offsets of each feature's 4 x 4 grid corners from the window's corner,
+    // Offsets of each stump's 4 x 4 grid corners from the window's corner,
     // for windows at even and at odd columns.
+    const auto& stumps = cascade.stumps();
     const auto& features = cascade.features();
     std::vector<int>& offsets = scratch.offsets;
-    offsets.resize(features.size() * 32);
-    for (size_t f = 0; f < features.size(); ++f) {
-        const LbpCascade::Cell& c = features[f];
+    offsets.resize(stumps.size() * 32);
+    for (size_t s = 0; s < stumps.size(); ++s) {
+        const LbpCascade::Cell& c = features[size_t(stumps[s].feature)];
         for (int parity = 0; parity < 2; ++parity)
             for (int r = 0; r < 4; ++r)
                 for (int k = 0; k < 4; ++k)
-                    offsets[(size_t(parity) * features.size() + f) * 16 + size_t(r * 4 + k)]
+                    offsets[(size_t(parity) * stumps.size() + s) * 16 + size_t(r * 4 + k)]
                         = (c.y + r * c.height) * table.stride
                         + table.place(parity + c.x + k * c.width);
     }
     const int window = cascade.windowWidth();
     const int windowHeight = cascade.windowHeight();
-    const auto& stumps = cascade.stumps();
     const auto& stages = cascade.stages();
     const int side = int(std::lround(window * level.scale));
     const int allStages = int(stages.size());
@@ -280,58 +283,30 @@ void scanLevel(const LbpCascade& cascade, Scratch& scratch, Level& level)
     const auto origin
         = [&](int x, int y) { return sums + size_t(y) * size_t(table.stride) + size_t(x >> 1); };
 
-    // The number of stages the window at (x, y) passes.
-    const auto evaluate = [&](int x, int y, size_t first) {
+    // The number of stages each of the windows at x, x + 2, ... x + 2 (lanes -
+    // 1) passes whose bit is set in `want` (-1 for the others), stage by stage
+    // for all at once: positions of one parity are adjacent in the table, and
+    // one lane costs no more this way than alone.
+    const auto evaluateLanes = [&](int x, int y, unsigned want, int(&passed)[lanes]) {
         const std::uint32_t* p = origin(x, y);
-        const int* parityOffsets = offsets.data() + size_t(x & 1) * features.size() * 16;
-        for (auto stage = stages.begin() + qsizetype(first); stage != stages.end(); ++stage) {
-            float sum = 0;
-            for (int s = stage->first; s < stage->first + stage->count; ++s) {
-                const LbpCascade::Stump& stump = stumps[size_t(s)];
-                const int* o = parityOffsets + size_t(stump.feature) * 16;
-                std::uint32_t corners[16];
-                for (int i = 0; i < 16; ++i)
-                    corners[i] = p[o[i]];
-                std::uint32_t code;
-                lbpCode(corners, code);
-                sum += leaves[size_t(s) * 256 + code];
-            }
-            if (sum < stage->threshold)
-                return int(stage - stages.begin());
+        const int* parityOffsets = offsets.data() + size_t(x & 1) * stumps.size() * 16;
+        int alive = 0;
+        for (int i = 0; i < lanes; ++i) {
+            const bool wanted = (want >> i) & 1;
+            passed[i] = wanted ? allStages : -1;
+            alive += wanted;
         }
-        return allStages;
-    };
-    // The same for the windows at x, x + 2, ... x + 2 (lanes - 1), x even:
-    // stage by stage for all at once while several are left, then one by one.
-    const auto evaluateLanes = [&](int x, int y, int(&passed)[lanes]) {
-        const std::uint32_t* p = origin(x, y);
-        // Lanes past the row's last position read padding and are not used.
-        const int valid = std::min(lanes, (columns - x + 1) / 2);
-        std::fill_n(passed, lanes, -1);
-        std::fill_n(passed, valid, allStages);
-        int alive = valid;
-        for (int index = 0; index < allStages; ++index) {
-            if (alive <= lanesAlone) {
-                for (int i = 0; i < valid; ++i)
-                    if (passed[i] == allStages)
-                        passed[i] = evaluate(x + 2 * i, y, size_t(index));
-                return;
-            }
+        for (int index = 0; index < allStages && alive > 0; ++index) {
             const LbpCascade::Stage& stage = stages[size_t(index)];
             float sum[lanes] = {};
             for (int s = stage.first; s < stage.first + stage.count; ++s) {
-                const LbpCascade::Stump& stump = stumps[size_t(s)];
-                const int* o = offsets.data() + size_t(stump.feature) * 16;
-                Lanes corners[16];
-                for (int i = 0; i < 16; ++i)
-                    std::memcpy(&corners[i], p + o[i], sizeof(Lanes));
-                Lanes codes;
-                lbpCode(corners, codes);
+                const int* o = parityOffsets + size_t(s) * 16;
+                const Lanes codes = lbpCode(p, o);
                 const float* leaf = leaves + size_t(s) * 256;
                 for (int i = 0; i < lanes; ++i)
                     sum[i] += leaf[codes[i]];
             }
-            for (int i = 0; i < valid; ++i) {
+            for (int i = 0; i < lanes; ++i) {
                 if (passed[i] == allStages && sum[i] < stage.threshold) {
                     passed[i] = index;
                     --alive;
@@ -347,23 +322,35 @@ void scanLevel(const LbpCascade& cascade, Scratch& scratch, Level& level)
     // second position of every second row is enough to find it; the positions
     // between are tried only next to a window that passed most stages, which
     // keeps a face's window count for grouping. Those in-between positions are
-    // never on the coarse grid, so only they need marking.
+    // never on the coarse grid; they are marked first and then tried in
+    // batches along their row.
     const int near = allStages - fillStages;
-    std::vector<std::uint8_t>& tried = scratch.tried;
-    tried.assign(size_t(rows) * size_t(columns), 0);
-    const auto tryAt = [&](int x, int y) {
-        std::uint8_t& done = tried[size_t(y) * size_t(columns) + size_t(x)];
-        if (done)
-            return;
-        done = 1;
-        if (evaluate(x, y, 0) == allStages)
-            accept(x, y);
+    std::vector<std::uint8_t>& wanted = scratch.tried;
+    wanted.assign(size_t(rows) * size_t(columns), 0);
+    // Positions of one parity in row y from `first` on, marked ones in
+    // batches that start at a marked one.
+    const auto fillRow = [&](int y, int first) {
+        const std::uint8_t* marks = wanted.data() + size_t(y) * size_t(columns);
+        int passed[lanes];
+        for (int x = first; x < columns; x += 2) {
+            if (!marks[x])
+                continue;
+            unsigned want = 0;
+            for (int i = 0; i < lanes && x + 2 * i < columns; ++i)
+                want |= unsigned(marks[x + 2 * i]) << i;
+            evaluateLanes(x, y, want, passed);
+            for (int i = 0; i < lanes; ++i)
+                if (passed[i] == allStages)
+                    accept(x + 2 * i, y);
+            x += 2 * (lanes - 1);
+        }
     };
     int passed[lanes];
     for (int y = 0; y < rows; y += 2) {
         for (int x0 = 0; x0 < columns; x0 += 2 * lanes) {
-            evaluateLanes(x0, y, passed);
-            for (int i = 0; i < lanes && x0 + 2 * i < columns; ++i) {
+            const int valid = std::min(lanes, (columns - x0 + 1) / 2);
+            evaluateLanes(x0, y, (1u << valid) - 1, passed);
+            for (int i = 0; i < valid; ++i) {
                 const int x = x0 + 2 * i;
                 if (passed[i] == allStages)
                     accept(x, y);
@@ -372,9 +359,20 @@ void scanLevel(const LbpCascade& cascade, Scratch& scratch, Level& level)
                 for (int v = std::max(0, y - 1); v <= std::min(rows - 1, y + 1); ++v)
                     for (int u = std::max(0, x - 1); u <= std::min(columns - 1, x + 1); ++u)
                         if (u != x || v != y)
-                            tryAt(u, v);
+                            wanted[size_t(v) * size_t(columns) + size_t(u)] = 1;
             }
         }
+        // The row above has all its marks now (it lies between this coarse
+        // row and the last), and this row's odd columns have theirs.
+        if (y > 0) {
+            fillRow(y - 1, 0);
+            fillRow(y - 1, 1);
+        }
+        fillRow(y, 1);
+    }
+    if (rows % 2 == 0) {
+        fillRow(rows - 1, 0);
+        fillRow(rows - 1, 1);
     }
 }
 
@@ -442,9 +440,14 @@ QVector<QRect> FaceDetector::locate(const QImage& image) const
             Level& level = levels[i];
             const Plane& source = octaves[size_t(level.octave)];
             const double factor = level.scale / double(1 << level.octave);
+            // A level at the photograph's own size is the grey plane itself.
+            if (factor == 1 && level.width == source.width && level.height == source.height) {
+                scanLevel(cascade, source, scratch, level);
+                continue;
+            }
             reduce(source, factor, std::min(level.width, source.width),
                 std::min(level.height, source.height), scratch.plane);
-            scanLevel(cascade, scratch, level);
+            scanLevel(cascade, scratch.plane, scratch, level);
         }
     });
 

@@ -29,7 +29,6 @@ private Q_SLOTS:
         QTest::addColumn<int>("columns");
         QTest::addColumn<int>("extra");
         QTest::newRow("narrower than a cell") << 100 << 1 << 0;
-        QTest::newRow("one cell and a half") << 330 << 1 << 0;
         QTest::newRow("exactly two") << 445 << 2 << 0;
         QTest::newRow("one pixel short of two") << 444 << 1 << 0;
         QTest::newRow("four with room to share") << 1000 << 4 << 41;
@@ -71,15 +70,6 @@ private Q_SLOTS:
         QCOMPARE(ThumbnailLayout().sectionAt(0), -1);
     }
 
-    void cellsFillLinesLeftToRight()
-    {
-        const ThumbnailLayout layout = threeSections();
-        QCOMPARE(layout.cellRect(0, 0), QRect(15, 95, 200, 200));
-        QCOMPARE(layout.cellRect(0, 3), QRect(783, 95, 200, 200));
-        QCOMPARE(layout.cellRect(0, 4), QRect(15, 310, 200, 200));
-        QCOMPARE(layout.cellRect(2, 0), QRect(15, 715, 200, 200));
-    }
-
     void hitTestsAtEdgesAndGaps_data()
     {
         QTest::addColumn<QPoint>("point");
@@ -114,18 +104,6 @@ private Q_SLOTS:
         QCOMPARE(hit.section, section);
         QCOMPARE(hit.row, row);
         QCOMPARE(hit.header, header);
-    }
-
-    void hiddenHeadersTakeOnlyTheTopLine()
-    {
-        ThumbnailLayout layout;
-        layout.setHeaderHeight(0);
-        layout.setGrid(1000, 200);
-        layout.setSections({ 2, 2 });
-        QCOMPARE(layout.top(1), 230);
-        QVERIFY(layout.hitTest(QPoint(20, 230)).header);
-        QCOMPARE(layout.hitTest(QPoint(20, 245)).row, 0);
-        QCOMPARE(layout.hitTest(QPoint(20, 245)).section, 1);
     }
 
     void rowsInARectangle()

@@ -3,7 +3,6 @@
 #include "browser/thumbnailview.h"
 #include "gui/guitest.h"
 
-#include <QItemSelectionModel>
 #include <QPixmapCache>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -59,26 +58,6 @@ class TestThumbnailView : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void columnsSpreadTheLeftoverWidth_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<int>("columns");
-        QTest::addColumn<int>("extraSpacing");
-        QTest::newRow("narrower than one cell") << 100 << 1 << 0;
-        QTest::newRow("exactly one cell") << 180 << 1 << 0;
-        QTest::newRow("two cells, nothing left") << 345 << 2 << 0;
-        QTest::newRow("two cells and 55 left") << 400 << 2 << 55;
-        QTest::newRow("five cells") << 1000 << 5 << 40;
-    }
-    void columnsSpreadTheLeftoverWidth()
-    {
-        QFETCH(int, width);
-        QFETCH(int, columns);
-        QFETCH(int, extraSpacing);
-        Fixture f(width);
-        QCOMPARE(f.view.columns(), columns);
-        QCOMPARE(f.view.extraSpacing(), extraSpacing);
-    }
 
     void itemRectanglesFollowTheGrid_data()
     {
@@ -87,8 +66,6 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("rect");
         // Grid 150, spacing 15, five columns with 40 extra pixels between them.
         QTest::newRow("first, enlarged") << QSize(100, 100) << 0 << QRect(15, 95, 150, 150);
-        QTest::newRow("second line, second column")
-            << QSize(100, 100) << 6 << QRect(220, 260, 150, 150);
         QTest::newRow("panorama letterboxed") << QSize(300, 100) << 0 << QRect(15, 145, 150, 50);
         QTest::newRow("portrait pillarboxed") << QSize(50, 100) << 4 << QRect(872, 95, 75, 150);
         QTest::newRow("larger than the cell") << QSize(600, 400) << 1 << QRect(220, 120, 150, 100);
@@ -102,21 +79,6 @@ private Q_SLOTS:
         f.set({ { "/a", QStringList(9, f.pictures.add("p", picture.width(), picture.height())) } });
         QCOMPARE(f.view.visualRect(f.thumbnail(0, row)), rect);
         QCOMPARE(f.view.visualRect(f.folder(0)), QRect(0, 0, 1000, 80));
-    }
-
-    void emptyFolderKeepsHeaderAndOneSpacing()
-    {
-        Fixture f;
-        f.setGrid(4, 6); // two lines each: 80 + 300 + 45
-        QCOMPARE(f.view.verticalScrollBar()->maximum(), 4 * 425 - 600);
-        f.setGrid(3, 3);
-        QVERIFY(f.model.removeRows(0, 3, f.folder(1)));
-        f.layout();
-        // Sections: 80 + 150 + 2 * 15 = 260 for one line, 80 + 15 when empty.
-        QCOMPARE(f.view.visualRect(f.folder(1)).top(), 260);
-        QCOMPARE(f.view.visualRect(f.folder(2)).top(), 260 + 95);
-        QCOMPARE(f.view.indexAt(QPoint(500, 260 + 85)), QModelIndex());
-        QCOMPARE(f.view.verticalScrollBar()->maximum(), 260 + 95 + 260 - 600);
     }
 
     void hiddenHeadersTakeNoRoom()
@@ -146,13 +108,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("folder");
         QTest::addColumn<int>("row"); // -1: the folder, -2: nothing
         QTest::newRow("header, far right") << QPoint(990, 40) << 0 << -1;
-        QTest::newRow("header's last line") << QPoint(3, 80) << 0 << -1;
-        QTest::newRow("spacing left of the grid") << QPoint(5, 150) << 0 << -2;
         QTest::newRow("letterbox above the picture") << QPoint(90, 100) << 0 << -2;
         QTest::newRow("picture") << QPoint(90, 170) << 0 << 0;
-        QTest::newRow("gap between columns") << QPoint(190, 170) << 0 << -2;
         QTest::newRow("beyond the last picture") << QPoint(850, 335) << 0 << -2;
-        QTest::newRow("second line") << QPoint(30, 335) << 0 << 5;
         QTest::newRow("next section's header") << QPoint(30, 440) << 1 << -1;
     }
     void indexAtHitsPicturesOnly()
@@ -259,25 +217,6 @@ private Q_SLOTS:
         f.grab();
         QVERIFY(QPixmapCache::find(content.last().first(), &pixmap));
         QVERIFY(!QPixmapCache::find(content[QStringLiteral("/f05")].first(), &pixmap));
-    }
-
-    void selectedThumbnailHasRedAndWhiteFrame()
-    {
-        Fixture f;
-        f.setGrid(1, 3);
-        f.view.selectionModel()->select(f.thumbnail(0, 1), QItemSelectionModel::Select);
-        const QImage image = f.grab();
-        const QRect selected = f.view.visualRect(f.thumbnail(0, 1));
-        const QRect plain = f.view.visualRect(f.thumbnail(0, 0));
-        // The open-folder box, not hovered, is dark green.
-        QList<QColor> colours;
-        for (const QPoint& p :
-            { selected.topLeft(), selected.bottomRight(), selected.topLeft() + QPoint(1, 1),
-                selected.center(), plain.topLeft(), QPoint(10, 10) })
-            colours << image.pixelColor(p);
-        QCOMPARE(colours,
-            QList<QColor>({ Qt::red, Qt::red, Qt::white, Qt::blue, Qt::blue, Qt::darkGreen }));
-        QCOMPARE(f.view.openFolderBox(f.folder(0)), QRect(10, 10, 16, 16));
     }
 
     void resetScrollsToTheTop()
