@@ -40,7 +40,8 @@ case "${1:-}" in
     # free fonts for training the business-card templates and for the card
     # evaluation kit (tools/cardtemplates, tools/cardeval)
     packages+=(fonts-dejavu-core fonts-liberation2 fonts-freefont-ttf fonts-linuxlibertine
-      fonts-roboto fonts-open-sans fonts-lato fonts-croscore fonts-crosextra-carlito)
+      fonts-roboto fonts-open-sans fonts-lato fonts-croscore fonts-crosextra-carlito
+      fonts-noto-mono)
     # the anchor the card evaluation kit scores beside the reader
     packages+=(tesseract-ocr tesseract-ocr-eng tesseract-ocr-deu)
     # OpenCV and its Haar cascades: the anchor of the plate evaluation kit and

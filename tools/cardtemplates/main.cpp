@@ -59,7 +59,7 @@ int main(int argc, char* argv[])
     // and fonts-urw-base35. Missing ones are left out, so the output depends
     // on the installed packages; scripts/install-deps.sh --dev installs them.
     // fonts-roboto, fonts-open-sans, fonts-lato, fonts-croscore,
-    // fonts-crosextra-carlito and fonts-linuxlibertine.
+    // fonts-crosextra-carlito, fonts-linuxlibertine and fonts-noto-mono.
     QStringList wanted = { "DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono", "Liberation Sans",
         "Liberation Serif", "FreeSans", "FreeSerif", "Roboto", "Open Sans", "Lato", "Arimo",
         "Tinos", "Carlito" };
@@ -70,18 +70,23 @@ int main(int argc, char* argv[])
         { QStringLiteral("serif"),
             { "DejaVu Serif", "Liberation Serif", "FreeSerif", "Tinos", "Linux Libertine O" } },
         { QStringLiteral("mono"),
-            { "DejaVu Sans Mono", "Liberation Mono", "FreeMono", "Cousine",
-                "Linux Libertine Mono O" } },
+            { "DejaVu Sans Mono", "Liberation Mono", "FreeMono", "Cousine", "Noto Mono" } },
         { QStringLiteral("condensed"),
             { "Roboto Condensed", "DejaVu Sans Condensed", "DejaVu Serif Condensed",
                 "Open Sans Condensed" } },
     };
+    TemplateTrainer trainer;
     if (parser.isSet(family)) {
         if (!families.contains(parser.value(family))) {
             out << "unknown family: " << parser.value(family) << Qt::endl;
             return 2;
         }
         wanted = families.value(parser.value(family));
+        // Monospaced letters fill their cells, so their canvases depend on
+        // how a line is cut more than proportional ones do: the set learns
+        // from whole lines as well.
+        if (parser.value(family) == QLatin1String("mono"))
+            trainer.setLineSamples(true);
     }
     if (parser.isSet(only))
         wanted = parser.value(only).split(QLatin1Char(','));
@@ -93,12 +98,12 @@ int main(int argc, char* argv[])
         else
             out << "font missing: " << family << Qt::endl;
 
-    TemplateTrainer trainer;
     trainer.setFonts(fonts);
     trainer.setFeatureCount(parser.value(features).toInt());
     trainer.setVariants(parser.value(variants).toInt());
     trainer.setMedoids(parser.isSet(medoids));
-    trainer.setLineSamples(parser.isSet(lines));
+    if (parser.isSet(lines))
+        trainer.setLineSamples(true);
     out << "samples: " << trainer.collect() << Qt::endl;
     trainer.train();
     out << "features: " << trainer.features().size() << Qt::endl;

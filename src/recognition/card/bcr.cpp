@@ -101,8 +101,10 @@ BCR::BCR(const std::list<std::string>& templatePaths)
     const QDir folder = QFileInfo(QFile::decodeName(templatePaths.front().c_str())).dir();
     for (const QString& name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         auto set = std::make_unique<TemplateStore>(TemplateStore::filesIn(folder.filePath(name)));
-        if (!set->templates().empty())
+        if (!set->templates().empty()) {
             m_familySets.push_back(std::move(set));
+            m_monospacedSets.push_back(name == QLatin1String("mono"));
+        }
     }
 }
 
@@ -180,15 +182,22 @@ std::vector<std::string> BCR::readCard(const std::string& path)
             const TemplateStore* lineSet = m_templates.get();
             double lineScore = 0;
             std::vector<LineCharacter> read = recognise(glyphs, classifier, *lineSet, lineScore);
+            // Monospaced glyphs agree fairly with any type; their set reads
+            // only lines whose characters sit in cells of one width (the
+            // boxes tell, whichever set named the characters).
+            const bool monospaced = LineText(read).pitch() > 0;
             // The line's type family: the set whose references agree best.
-            for (const std::unique_ptr<TemplateStore>& family : m_familySets) {
+            for (size_t f = 0; f < m_familySets.size(); ++f) {
+                if (m_monospacedSets[f] && !monospaced)
+                    continue;
+                const TemplateStore* family = m_familySets[f].get();
                 double familyScore = 0;
                 std::vector<LineCharacter> other
                     = recognise(glyphs, classifier, *family, familyScore);
                 if (familyScore > lineScore + m_familyMargin) {
                     read = std::move(other);
                     lineScore = familyScore;
-                    lineSet = family.get();
+                    lineSet = family;
                 }
             }
             float lineCapital = reader.capHeight();

@@ -77,6 +77,8 @@ private:
     std::list<std::string> m_templatePaths;
     std::unique_ptr<TemplateStore> m_templates;
     std::vector<std::unique_ptr<TemplateStore>> m_familySets;
+    // Per family set: whether it is the monospaced one ("mono").
+    std::vector<bool> m_monospacedSets;
     RecogniserTables m_tables;
     int m_referenceCount = RecogniserTables::referenceCount;
     std::vector<std::string> m_lines;

@@ -1,6 +1,7 @@
 #include "linetext.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace veldra {
@@ -41,7 +42,16 @@ bool isUpper(unsigned char c)
 // Characters that read as a digit or as a letter depending on their word.
 bool ambiguous(char c)
 {
-    return in("0oOlI1|5sSB8zZ2g9qDQ", c);
+    return in("0oOlI1|5sSB8zZ2g9qDQT", c);
+}
+bool isSmall(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return isLetter(u) && !isUpper(u);
+}
+bool isVowel(char c)
+{
+    return in("aeiouyAEIOUY", c);
 }
 
 bool alphanumeric(const std::string& text)
@@ -85,8 +95,126 @@ void LineText::insertWordSpaces()
     insertWordSpaces(0);
 }
 
+double LineText::pitch() const
+{
+    std::vector<const LineCharacter*> ink;
+    for (const LineCharacter& c : m_characters)
+        if (!c.blank())
+            ink.push_back(&c);
+    if (ink.size() < 6)
+        return 0;
+    auto centre = [](const LineCharacter* c) { return 0.5 * (c->box.left + c->box.right); };
+    std::vector<double> distances;
+    for (size_t i = 1; i < ink.size(); ++i)
+        distances.push_back(centre(ink[i]) - centre(ink[i - 1]));
+    std::vector<double> sorted = distances;
+    std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+    const double first = sorted[sorted.size() / 2];
+    if (first < 2)
+        return 0;
+    // Cells a character covers: two glyphs that ran together span two.
+    auto cells = [](const LineCharacter* c, double p) {
+        return std::max(1L, std::lround(c->box.width() / p));
+    };
+    auto apart = [&](size_t i, double p) {
+        return distances[i - 1] - 0.5 * p * double(cells(ink[i - 1], p) + cells(ink[i], p) - 2);
+    };
+    double sum = 0;
+    long count = 0;
+    for (size_t i = 1; i < ink.size(); ++i) {
+        const double a = apart(i, first);
+        const long k = std::lround(a / first);
+        if (k >= 1 && k <= 3) {
+            sum += a;
+            count += k;
+        }
+    }
+    if (count == 0)
+        return 0;
+    const double p = sum / double(count);
+    // Nearly every neighbour a whole number of cells away, and the distance
+    // between neighbours' centres does not grow with their widths (in
+    // proportional type the gap between them is what stays the same).
+    // Two digits and stems that may be ones prove nothing: most
+    // proportional fonts set digits in cells of one width too.
+    int fitting = 0;
+    std::vector<std::pair<double, double>> widthAndDistance;
+    for (size_t i = 1; i < ink.size(); ++i) {
+        const double a = apart(i, p);
+        const long k = std::max(1L, std::lround(a / p));
+        if (std::abs(a - double(k) * p) > 0.18 * p)
+            continue;
+        ++fitting;
+        auto single = [](const LineCharacter* c) { return c->text.size() == 1 ? c->text[0] : 0; };
+        const char left = single(ink[i - 1]);
+        const char right = single(ink[i]);
+        if (k == 1 && left && right && !(isDigit(left) && isDigit(right)) && !in("lI|1", left)
+            && !in("lI|1", right))
+            widthAndDistance.push_back(
+                { 0.5 * (ink[i - 1]->box.width() + ink[i]->box.width()), distances[i - 1] });
+    }
+    const int pairs = int(ink.size()) - 1;
+    if (fitting < 0.85 * pairs || widthAndDistance.size() < 3)
+        return 0;
+    double meanWidth = 0;
+    double meanDistance = 0;
+    for (const auto& [w, d] : widthAndDistance) {
+        meanWidth += w;
+        meanDistance += d;
+    }
+    meanWidth /= double(widthAndDistance.size());
+    meanDistance /= double(widthAndDistance.size());
+    double varWidth = 0;
+    double covariance = 0;
+    for (const auto& [w, d] : widthAndDistance) {
+        varWidth += (w - meanWidth) * (w - meanWidth);
+        covariance += (w - meanWidth) * (d - meanDistance);
+    }
+    varWidth /= double(widthAndDistance.size());
+    covariance /= double(widthAndDistance.size());
+    // Letters of nearly one width leave the slope to chance; they are
+    // monospaced when every one of them sits in its cell.
+    if (varWidth < 0.06 * 0.06 * p * p)
+        return fitting == pairs ? p : 0;
+    return covariance / varWidth < 0.4 ? p : 0;
+}
+
+void LineText::insertBlankCells(double pitch)
+{
+    std::vector<LineCharacter> spaced;
+    for (const LineCharacter& c : m_characters) {
+        if (c.blank())
+            continue;
+        if (!spaced.empty()) {
+            const LineCharacter& previous = spaced.back();
+            const double distance
+                = 0.5 * (c.box.left + c.box.right - previous.box.left - previous.box.right);
+            const double covered = 0.5 * pitch
+                * double(std::max(1L, std::lround(previous.box.width() / pitch))
+                    + std::max(1L, std::lround(c.box.width() / pitch)) - 2);
+            // An empty cell puts two cells between centres; 1.4 keeps the
+            // word spaces of proportional type, should such a line pass for
+            // monospaced, whose spaces are narrower than a letter.
+            if (distance - covered > 1.4 * pitch) {
+                LineCharacter blank;
+                blank.text = " ";
+                blank.box = { previous.box.right + 1, c.box.top, c.box.left - 1, c.box.bottom };
+                spaced.push_back(blank);
+            }
+        }
+        spaced.push_back(c);
+    }
+    m_characters.swap(spaced);
+}
+
 void LineText::insertWordSpaces(float capital)
 {
+    if (capital > 0) {
+        if (const double cell = pitch(); cell > 0) {
+            insertBlankCells(cell);
+            return;
+        }
+    }
     int tallest = 0;
     for (const LineCharacter& c : m_characters)
         if (!c.blank())
@@ -216,8 +344,25 @@ void LineText::restoreAtSigns()
     }
 }
 
+// A t touching the i after it is cut as one body (read as b or t) with
+// the dot of the i left over as an apostrophe; inside a word that is "ti".
+void LineText::joinTouchingTi()
+{
+    for (size_t i = 1; i + 1 < m_characters.size(); ++i) {
+        LineCharacter& before = m_characters[i - 1];
+        const std::string& after = m_characters[i + 1].text;
+        if (m_characters[i].text == "'" && before.text.size() == 1 && in("bt", before.text[0])
+            && after.size() == 1 && isSmall(after[0])) {
+            before.text = "ti";
+            before.box = before.box.united(m_characters[i].box);
+            m_characters.erase(m_characters.begin() + long(i));
+        }
+    }
+}
+
 void LineText::correctContext()
 {
+    joinTouchingTi();
     restoreAtSigns();
     const size_t n = m_characters.size();
     size_t wordStart = 0;
@@ -264,6 +409,9 @@ void LineText::correctContext()
                 ? m_characters[i - 1].text[0]
                 : 0;
             const auto prev = static_cast<unsigned char>(previous);
+            const char next = i + 1 < wordEnd && m_characters[i + 1].text.size() == 1
+                ? m_characters[i + 1].text[0]
+                : 0;
             char result = ch;
             // Brackets reach below the line and are narrow; in a number a
             // stroke read as t, l or 1 that does so is one.
@@ -300,6 +448,9 @@ void LineText::correctContext()
                 case 'q':
                     result = '9';
                     break;
+                case 'T':
+                    result = '1';
+                    break;
                 default:
                     break;
                 }
@@ -326,6 +477,10 @@ void LineText::correctContext()
                     if ((isLetter(prev) && !isUpper(prev)) || (i > wordStart && smalls > 0)
                         || (i == wordStart && i > 0 && in(".@", m_characters[i - 1].text[0])))
                         result = 'l';
+                    // No word starts with an l before a consonant ("lng"):
+                    // that stem is a capital I.
+                    else if (i == wordStart && isSmall(next) && !isVowel(next) && next != 'l')
+                        result = 'I';
                     else if (capitals > 0 && smalls == 0 && wordEnd - wordStart > 1)
                         result = 'I';
                     else if (ch == '1' || ch == '|')
@@ -343,6 +498,10 @@ void LineText::correctContext()
             else if (c == 0xF6 || c == 0xFC || c == 0xD6 || c == 0xDC || c == 0xF5 || c == 0xF4
                 || c == 0xF3 || c == 0xF2 || c == 0xFB || c == 0xFA || c == 0xF9)
                 result = char(tall ? toUpper(c) : toLower(c));
+            // A grave i is Italian only; here it is the dot of an i read as
+            // a slanted stroke (thin monospaced and condensed type).
+            if (c == 0xEC || c == 0xCC)
+                result = 'i';
             // A cedilla hangs below the line; without it the letter is a c.
             if ((c == 0xE7 || c == 0xC7) && !descends)
                 result = tall ? 'C' : 'c';
@@ -352,6 +511,21 @@ void LineText::correctContext()
                 else if (result == 'p' || result == 'P')
                     result = descends ? 'p' : 'P';
             }
+            if (!numeric && letters > 0) {
+                // A capital B right after a small letter is the sharp s
+                // (Straße, Weiß).
+                if (result == 'B' && isSmall(previous))
+                    result = char(0xDF);
+                // Outside numbers a q comes before a u; without one it is
+                // the g of the same shape.
+                if (result == 'q' && next != 'u' && next != 'U')
+                    result = 'g';
+                // A closing bracket between letters with none opened is the
+                // stem of an i.
+                if (result == ')' && open == 0 && isLetter(prev)
+                    && isLetter(static_cast<unsigned char>(next)))
+                    result = 'i';
+            }
             if (result == '(')
                 ++open;
             else if (result == ')' && open > 0)
@@ -359,6 +533,45 @@ void LineText::correctContext()
             lc.text[0] = result;
         }
         wordStart = wordEnd;
+    }
+    restoreLookAlikeSymbols();
+}
+
+// The @ of an address read as a capital O or a zero between small letters,
+// and the & of a company name read as a 4 standing alone between words.
+void LineText::restoreLookAlikeSymbols()
+{
+    const size_t n = m_characters.size();
+    auto single = [this](size_t i) {
+        return m_characters[i].text.size() == 1 ? m_characters[i].text[0] : char(0);
+    };
+    size_t start = 0;
+    while (start < n) {
+        while (start < n && m_characters[start].blank())
+            ++start;
+        size_t end = start;
+        while (end < n && !m_characters[end].blank())
+            ++end;
+        bool at = false;
+        size_t lastDot = n;
+        for (size_t i = start; i < end; ++i) {
+            at = at || single(i) == '@';
+            if (single(i) == '.')
+                lastDot = i;
+        }
+        if (!at && lastDot < n) {
+            for (size_t i = start + 1; i + 1 < lastDot; ++i)
+                if (in("O0Q", single(i)) && isSmall(single(i - 1)) && isSmall(single(i + 1))) {
+                    m_characters[i].text.assign(1, '@');
+                    break;
+                }
+        }
+        const bool alone = end == start + 1 && single(start) == '4';
+        if (alone && start >= 2 && end + 1 < n
+            && isLetter(static_cast<unsigned char>(single(start - 2)))
+            && isLetter(static_cast<unsigned char>(single(end + 1))))
+            m_characters[start].text.assign(1, '&');
+        start = end;
     }
 }
 

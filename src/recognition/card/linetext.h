@@ -42,6 +42,11 @@ public:
     void insertWordSpaces(float capital);
     static constexpr float wordGap = 0.28f;
     static constexpr float gapOverTypical = 0.2f;
+    // The cell width of a monospaced line, 0 when the characters do not sit
+    // on cells of one width. The line counts as monospaced when nearly all
+    // neighbours stand a whole number of cells apart, narrow letters and
+    // punctuation included (in proportional type those stand closer).
+    double pitch() const;
     void correctContext();
     // Leaves out the characters no template agreed with; a blank they leave
     // doubled or at an end goes too.
@@ -55,6 +60,11 @@ public:
 
 private:
     void restoreAtSigns();
+    void restoreLookAlikeSymbols();
+    void joinTouchingTi();
+    // Blanks where a cell of a monospaced line stays empty; the ink gaps
+    // say nothing there.
+    void insertBlankCells(double pitch);
 
     std::vector<LineCharacter> m_characters;
 };

@@ -236,6 +236,32 @@ private Q_SLOTS:
         }
     }
 
+    // Monospaced type: a full stop or an @ alone in its cell leaves wide ink
+    // gaps that are no word spaces, and the monospaced set reads the letters.
+    void monospacedCard_data()
+    {
+        QTest::addColumn<QString>("family");
+        for (const char* family : { "Liberation Mono", "DejaVu Sans Mono", "FreeMono" })
+            QTest::addRow("%s", family) << QString::fromLatin1(family);
+    }
+    void monospacedCard()
+    {
+        QFETCH(QString, family);
+        const QStringList text { "bjoern.luehrs@kraft.com", "www.kraft.com",
+            "Tel. +49 (0)30 933 6169", "Projektmanager" };
+        const QString file = m_dir.filePath("mono.jpg");
+        QVERIFY(writeFile(file, jpegBytes(cardPhoto(text, 1600, 1000, 40, family))));
+        BCR reader(templates());
+        const std::vector<std::string> lines = reader.readCard(file.toStdString());
+        QCOMPARE(int(lines.size()), text.size());
+        for (int i = 0; i < text.size(); ++i) {
+            const QString read = QString::fromLatin1(lines[size_t(i)].c_str());
+            QCOMPARE(read.count(QLatin1Char(' ')), text[i].count(QLatin1Char(' ')));
+        }
+        // FreeMono's hairlines still cost a few letters.
+        QVERIFY2(accuracy(lines, text) > 0.9, lines.front().c_str());
+    }
+
     void blankCardHasNoLines()
     {
         const QString file = m_dir.filePath("blank.jpg");

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <cstring>
+
 using namespace veldra;
 
 namespace {
@@ -20,6 +22,47 @@ std::vector<LineCharacter> spaced(const std::string& text, const QList<int>& gap
         c.top = top;
         line.push_back(c);
         x += 15;
+    }
+    return line;
+}
+
+// A line as the reader would give it: boxes 15 wide and 3 apart, a blank for
+// every space, tops and depths as the letters' shapes have them.
+std::vector<LineCharacter> typed(const std::string& text)
+{
+    std::vector<LineCharacter> line;
+    int x = 0;
+    for (const char ch : text) {
+        LineCharacter c;
+        c.text = std::string(1, ch);
+        const auto u = static_cast<unsigned char>(ch);
+        const bool tall = (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')
+            || std::strchr("bdfhklt@()", ch) || u == 0xDF;
+        c.top = tall ? 1.0f : 0.72f;
+        c.depth = std::strchr("gjpqy", ch) ? 0.3f : 0.0f;
+        c.box = { x, 0, x + 14, 29 };
+        line.push_back(c);
+        x += 18;
+    }
+    return line;
+}
+
+// Monospaced type: every character centred in a cell of pitch pixels; narrow
+// characters (i, l, t, r, f, j and punctuation) have narrow ink.
+std::vector<LineCharacter> monospaced(const std::string& text, int pitch)
+{
+    std::vector<LineCharacter> line;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ' ')
+            continue;
+        LineCharacter c;
+        c.text = std::string(1, text[i]);
+        const bool narrow = std::strchr("iltrfj.,:()", text[i]) != nullptr;
+        const int width = narrow ? pitch / 4 : pitch * 4 / 5;
+        const int centre = int(i) * pitch + pitch / 2;
+        c.box = { centre - width / 2, 0, centre - width / 2 + width - 1, 29 };
+        c.top = 1.0f;
+        line.push_back(c);
     }
     return line;
 }
@@ -96,6 +139,148 @@ private Q_SLOTS:
 
     // Characters no template agreed with are left out, not guessed; a line
     // of them, or of punctuation, is noise.
+    // In monospaced type a word space is an empty cell: the wide ink gaps
+    // beside a full stop or an i are none, whatever blanks the cutting put
+    // there.
+    void monospacedWordSpaces_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("pitch");
+        QTest::newRow("address") << QByteArray("www.kraft.com") << 20;
+        QTest::newRow("e-mail") << QByteArray("julia.fischer@gruenwald.de") << 24;
+        QTest::newRow("phone") << QByteArray("Tel. +49 (0)30 933 6169") << 18;
+        QTest::newRow("two spaces") << QByteArray("Fuchs & Partner Solutions") << 21;
+        QTest::newRow("small type") << QByteArray("bjoern.luehrs@kraft.com") << 9;
+    }
+    void monospacedWordSpaces()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, pitch);
+        std::vector<LineCharacter> read = monospaced(text.toStdString(), pitch);
+        // Blanks the cutting found beside every full stop.
+        for (size_t i = read.size() - 1; i > 0; --i)
+            if (read[i].text == "." || read[i - 1].text == ".") {
+                LineCharacter blank;
+                blank.text = " ";
+                blank.box = { read[i - 1].box.right + 1, 0, read[i].box.left - 1, 29 };
+                read.insert(read.begin() + long(i), blank);
+            }
+        LineText line(read);
+        QVERIFY(qAbs(line.pitch() - pitch) < 0.5);
+        line.insertWordSpaces(30.0f);
+        QCOMPARE(QByteArray::fromStdString(line.text()), text);
+    }
+
+    // Proportional type is never taken for monospaced: its narrow letters
+    // stand closer than a cell, and digits alone (set in equal cells by most
+    // fonts) prove nothing.
+    void proportionalIsNotMonospaced_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::newRow("narrow letters")
+            << QByteArray("Kraftwerk") << QList<int> { 16, 10, 12, 6, 7, 22, 12, 10, 14 };
+        QTest::newRow("tabular digits")
+            << QByteArray("0171213401") << QList<int> { 12, 5, 12, 5, 12, 5, 12, 12, 12, 5 };
+        QTest::newRow("too short") << QByteArray("i.i") << QList<int> { 3, 3, 3 };
+    }
+    void proportionalIsNotMonospaced()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QList<int>, widths);
+        std::vector<LineCharacter> read;
+        int x = 0;
+        const bool digits = text[0] >= '0' && text[0] <= '9';
+        for (int i = 0; i < text.size(); ++i) {
+            LineCharacter c;
+            c.text = std::string(1, text[i]);
+            // Digits sit centred in cells of 16; letters follow each other
+            // 3 pixels apart.
+            const int left = digits ? 16 * i + (16 - widths[i]) / 2 : x;
+            c.box = { left, 0, left + widths[i] - 1, 29 };
+            x += widths[i] + 3;
+            read.push_back(c);
+        }
+        QCOMPARE(LineText(read).pitch(), 0.0);
+    }
+
+    // Look-alikes a word settles: ß read as B, g as q, i as a bracket, 1 as
+    // T, I as l, @ as O and & as 4.
+    void wordContext_data()
+    {
+        QTest::addColumn<QByteArray>("read");
+        QTest::addColumn<QByteArray>("corrected");
+        QTest::newRow("sharp s") << QByteArray("RosenstraBe 9")
+                                 << QByteArray("Rosenstra\xDF"
+                                               "e 9");
+        QTest::newRow("sharp s at the end")
+            << QByteArray("Weill WeiB") << QByteArray("Weill Wei\xDF");
+        QTest::newRow("B after a capital") << QByteArray("GmbH KBA") << QByteArray("GmbH KBA");
+        QTest::newRow("q without u") << QByteArray("Lanqe J\xF6rq") << QByteArray("Lange J\xF6rg");
+        QTest::newRow("q before u") << QByteArray("Quelle quer") << QByteArray("Quelle quer");
+        QTest::newRow("bracket between letters")
+            << QByteArray("www.suedw)nd.com") << QByteArray("www.suedwind.com");
+        QTest::newRow("brackets of a number")
+            << QByteArray("+49 (0)30 Fax") << QByteArray("+49 (0)30 Fax");
+        QTest::newRow("T in a number") << QByteArray("O7TT 98642T5") << QByteArray("0711 9864215");
+        QTest::newRow("T in a word") << QByteArray("Tel. TEAM") << QByteArray("Tel. TEAM");
+        QTest::newRow("I before a consonant")
+            << QByteArray("Dipl.-lng. lnfo") << QByteArray("Dipl.-Ing. Info");
+        QTest::newRow("l before a vowel") << QByteArray("lena") << QByteArray("lena");
+        QTest::newRow("l after a dot") << QByteArray("www.lnk.de") << QByteArray("www.lnk.de");
+        QTest::newRow("at sign read as O")
+            << QByteArray("anna.koehlerOsuedwind.com") << QByteArray("anna.koehler@suedwind.com");
+        QTest::newRow("at sign read as zero")
+            << QByteArray("anna0web.de") << QByteArray("anna@web.de");
+        QTest::newRow("O between capitals") << QByteArray("BOX.de") << QByteArray("BOX.de");
+        QTest::newRow("O without a dot after it")
+            << QByteArray("annaOweb") << QByteArray("annaOweb");
+        QTest::newRow("second at sign") << QByteArray("a@bOc.de") << QByteArray("a@bOc.de");
+        QTest::newRow("ampersand")
+            << QByteArray("Fuchs 4 Partner") << QByteArray("Fuchs & Partner");
+        QTest::newRow("house number") << QByteArray("Goethestra\xDF"
+                                                    "e 4")
+                                      << QByteArray("Goethestra\xDF"
+                                                    "e 4");
+        QTest::newRow("number after a word") << QByteArray("Haus 4 12") << QByteArray("Haus 4 12");
+        QTest::newRow("grave i") << QByteArray("Mob\xCCl L\xECnden") << QByteArray("Mobil Linden");
+        QTest::newRow("acute i stays") << QByteArray("Mart\xEDnez") << QByteArray("Mart\xEDnez");
+    }
+
+    // A t and an i that touch come as one body and the i's dot as an
+    // apostrophe; an apostrophe elsewhere stays.
+    void touchingTi_data()
+    {
+        QTest::addColumn<QByteArray>("read");
+        QTest::addColumn<QByteArray>("corrected");
+        QTest::newRow("read as b") << QByteArray("Solub'ons") << QByteArray("Solutions");
+        QTest::newRow("after an l") << QByteArray("Anwal'n") << QByteArray("Anwal'n");
+        QTest::newRow("read as t") << QByteArray("Logist'k") << QByteArray("Logistik");
+        QTest::newRow("name") << QByteArray("O'Brien") << QByteArray("O'Brien");
+        QTest::newRow("at the end") << QByteArray("Kat' ") << QByteArray("Kat' ");
+    }
+    void touchingTi()
+    {
+        QFETCH(QByteArray, read);
+        QFETCH(QByteArray, corrected);
+        const std::vector<LineCharacter> line = typed(read.toStdString());
+        LineText corrector(line);
+        corrector.correctContext();
+        QCOMPARE(QByteArray::fromStdString(corrector.text()), corrected);
+        // The pair keeps one box spanning both pieces.
+        QCOMPARE(int(corrector.characters().size()), int(line.size()) - (read != corrected));
+    }
+    void wordContext()
+    {
+        QFETCH(QByteArray, read);
+        QFETCH(QByteArray, corrected);
+        std::vector<LineCharacter> line = typed(read.toStdString());
+        LineText corrector(line);
+        corrector.correctContext();
+        QCOMPARE(QByteArray::fromStdString(corrector.text()), corrected);
+        QCOMPARE(corrector.characters().size(), line.size());
+    }
+
     void unmatchedAndNoise_data()
     {
         QTest::addColumn<QString>("text");
