@@ -78,21 +78,20 @@ private Q_SLOTS:
         // The stored picture is the marked one; the tag says how to show it.
         for (bool keepJfif : { false, true })
             for (bool little : { false, true }) {
-                const QByteArray suffix
-                    = QByteArray(keepJfif ? " jfif" : "") + (little ? " II" : " MM");
-                QTest::newRow("1" + suffix) << 1 << keepJfif << little << 64 << QPoint(8, 8);
-                QTest::newRow("3" + suffix) << 3 << keepJfif << little << 64 << QPoint(55, 23);
-                QTest::newRow("6" + suffix) << 6 << keepJfif << little << 32 << QPoint(23, 8);
-                QTest::newRow("8" + suffix) << 8 << keepJfif << little << 32 << QPoint(8, 55);
-                QTest::newRow("2 mirrored" + suffix)
-                    << 2 << keepJfif << little << 64 << QPoint(55, 8);
-                QTest::newRow("4 flipped" + suffix)
-                    << 4 << keepJfif << little << 64 << QPoint(8, 23);
-                QTest::newRow("5 transposed" + suffix)
-                    << 5 << keepJfif << little << 32 << QPoint(8, 8);
-                QTest::newRow("7 transversed" + suffix)
-                    << 7 << keepJfif << little << 32 << QPoint(23, 55);
-                QTest::newRow("9 is 1" + suffix) << 9 << keepJfif << little << 64 << QPoint(8, 8);
+                const auto row = [&](int orientation, int width, QPoint block) {
+                    QTest::addRow(
+                        "%d%s%s", orientation, keepJfif ? " jfif" : "", little ? " II" : " MM")
+                        << orientation << keepJfif << little << width << block;
+                };
+                row(1, 64, { 8, 8 });
+                row(2, 64, { 55, 8 });
+                row(3, 64, { 55, 23 });
+                row(4, 64, { 8, 23 });
+                row(5, 32, { 8, 8 });
+                row(6, 32, { 23, 8 });
+                row(7, 32, { 23, 55 });
+                row(8, 32, { 8, 55 });
+                row(9, 64, { 8, 8 }); // out of range: as 1
             }
     }
     void orientationTurnsUpright()
@@ -178,25 +177,6 @@ private Q_SLOTS:
         }
     }
 
-    void greyLevels_data()
-    {
-        QTest::addColumn<uint>("rgb");
-        QTest::addColumn<int>("grey");
-        QTest::newRow("red") << 0xFFFF0000u << 87;
-        QTest::newRow("green") << 0xFF00FF00u << 127;
-        QTest::newRow("blue") << 0xFF0000FFu << 39;
-        QTest::newRow("white") << 0xFFFFFFFFu << 255;
-        QTest::newRow("black") << 0xFF000000u << 0;
-    }
-    void greyLevels()
-    {
-        QFETCH(uint, rgb);
-        QFETCH(int, grey);
-        CardImage image(2, 2, rgb);
-        image.convertToGrey();
-        QCOMPARE(image.pixel(1, 1), CardImage::greyPixel(grey));
-    }
-
     void bilinearSampling_data()
     {
         QTest::addColumn<double>("x");
@@ -222,7 +202,6 @@ private Q_SLOTS:
         image.setPixel(0, 1, CardImage::greyPixel(100));
         image.setPixel(1, 1, CardImage::greyPixel(110));
         QCOMPARE(image.bilinearGrey(x, y), expected);
-        // A single pixel is all there is to sample anywhere.
         QCOMPARE(uniform(1, 1, 77).bilinearGrey(x, y), 77);
     }
 

@@ -222,15 +222,8 @@ private Q_SLOTS:
         QVERIFY2(sharpened >= 13, qPrintable(QString::number(sharpened)));
         // Read again: the same result from the kept sharpened line.
         QCOMPARE(characters(reader.read(card, box)), sharpened);
-    }
-
-    // Sharp type is left as it is.
-    void sharpLineIsNotSharpened()
-    {
-        const CardImage card = toCard(render(QStringLiteral("Fax 0171 857 1034"), 16));
-        CardLineReader reader;
-        reader.setSharpening(true);
-        reader.read(card, { 0, card.height() / 5, card.width() - 1, card.height() * 4 / 5 });
+        // Sharp type is left as it is.
+        reader.read(toCard(render(QStringLiteral("Fax 0171 857 1034"), 16)), box);
         QVERIFY(!reader.sharpened());
     }
 };

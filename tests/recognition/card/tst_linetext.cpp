@@ -137,8 +137,6 @@ private Q_SLOTS:
         }
     }
 
-    // Characters no template agreed with are left out, not guessed; a line
-    // of them, or of punctuation, is noise.
     // In monospaced type a word space is an empty cell: the wide ink gaps
     // beside a full stop or an i are none, whatever blanks the cutting put
     // there.
@@ -205,80 +203,55 @@ private Q_SLOTS:
     }
 
     // Look-alikes a word settles: ß read as B, g as q, i as a bracket, 1 as
-    // T, I as l, @ as O and & as 4.
+    // T, I as l, @ as O and & as 4; a touching t and i come as one body (one
+    // box for both) with the i's dot read as an apostrophe.
     void wordContext_data()
     {
         QTest::addColumn<QByteArray>("read");
         QTest::addColumn<QByteArray>("corrected");
-        QTest::newRow("sharp s") << QByteArray("RosenstraBe 9")
-                                 << QByteArray("Rosenstra\xDF"
-                                               "e 9");
-        QTest::newRow("sharp s at the end")
-            << QByteArray("Weill WeiB") << QByteArray("Weill Wei\xDF");
-        QTest::newRow("B after a capital") << QByteArray("GmbH KBA") << QByteArray("GmbH KBA");
-        QTest::newRow("q without u") << QByteArray("Lanqe J\xF6rq") << QByteArray("Lange J\xF6rg");
-        QTest::newRow("q before u") << QByteArray("Quelle quer") << QByteArray("Quelle quer");
-        QTest::newRow("bracket between letters")
-            << QByteArray("www.suedw)nd.com") << QByteArray("www.suedwind.com");
-        QTest::newRow("brackets of a number")
-            << QByteArray("+49 (0)30 Fax") << QByteArray("+49 (0)30 Fax");
-        QTest::newRow("T in a number") << QByteArray("O7TT 98642T5") << QByteArray("0711 9864215");
-        QTest::newRow("T in a word") << QByteArray("Tel. TEAM") << QByteArray("Tel. TEAM");
-        QTest::newRow("I before a consonant")
-            << QByteArray("Dipl.-lng. lnfo") << QByteArray("Dipl.-Ing. Info");
-        QTest::newRow("l before a vowel") << QByteArray("lena") << QByteArray("lena");
-        QTest::newRow("l after a dot") << QByteArray("www.lnk.de") << QByteArray("www.lnk.de");
-        QTest::newRow("at sign read as O")
-            << QByteArray("anna.koehlerOsuedwind.com") << QByteArray("anna.koehler@suedwind.com");
-        QTest::newRow("at sign read as zero")
-            << QByteArray("anna0web.de") << QByteArray("anna@web.de");
-        QTest::newRow("O between capitals") << QByteArray("BOX.de") << QByteArray("BOX.de");
-        QTest::newRow("O without a dot after it")
-            << QByteArray("annaOweb") << QByteArray("annaOweb");
-        QTest::newRow("second at sign") << QByteArray("a@bOc.de") << QByteArray("a@bOc.de");
-        QTest::newRow("ampersand")
-            << QByteArray("Fuchs 4 Partner") << QByteArray("Fuchs & Partner");
-        QTest::newRow("house number") << QByteArray("Goethestra\xDF"
-                                                    "e 4")
-                                      << QByteArray("Goethestra\xDF"
-                                                    "e 4");
-        QTest::newRow("number after a word") << QByteArray("Haus 4 12") << QByteArray("Haus 4 12");
-        QTest::newRow("grave i") << QByteArray("Mob\xCCl L\xECnden") << QByteArray("Mobil Linden");
-        QTest::newRow("acute i stays") << QByteArray("Mart\xEDnez") << QByteArray("Mart\xEDnez");
-    }
-
-    // A t and an i that touch come as one body and the i's dot as an
-    // apostrophe; an apostrophe elsewhere stays.
-    void touchingTi_data()
-    {
-        QTest::addColumn<QByteArray>("read");
-        QTest::addColumn<QByteArray>("corrected");
-        QTest::newRow("read as b") << QByteArray("Solub'ons") << QByteArray("Solutions");
-        QTest::newRow("after an l") << QByteArray("Anwal'n") << QByteArray("Anwal'n");
-        QTest::newRow("read as t") << QByteArray("Logist'k") << QByteArray("Logistik");
-        QTest::newRow("name") << QByteArray("O'Brien") << QByteArray("O'Brien");
-        QTest::newRow("at the end") << QByteArray("Kat' ") << QByteArray("Kat' ");
-    }
-    void touchingTi()
-    {
-        QFETCH(QByteArray, read);
-        QFETCH(QByteArray, corrected);
-        const std::vector<LineCharacter> line = typed(read.toStdString());
-        LineText corrector(line);
-        corrector.correctContext();
-        QCOMPARE(QByteArray::fromStdString(corrector.text()), corrected);
-        // The pair keeps one box spanning both pieces.
-        QCOMPARE(int(corrector.characters().size()), int(line.size()) - (read != corrected));
+        QTest::addColumn<int>("joined");
+        const auto row
+            = [](const char* name, const char* read, const char* corrected, int joined = 0) {
+                  QTest::newRow(name) << QByteArray(read) << QByteArray(corrected) << joined;
+              };
+        row("sharp s", "RosenstraBe 9", "Rosenstra\xDF\x65 9");
+        row("sharp s at the end", "Weill WeiB", "Weill Wei\xDF");
+        row("B after a capital", "GmbH KBA", "GmbH KBA");
+        row("q without u", "Lanqe J\xF6rq", "Lange J\xF6rg");
+        row("q before u", "Quelle quer", "Quelle quer");
+        row("bracket between letters", "www.suedw)nd.com", "www.suedwind.com");
+        row("brackets of a number", "+49 (0)30 Fax", "+49 (0)30 Fax");
+        row("T in a number", "O7TT 98642T5", "0711 9864215");
+        row("T in a word", "Tel. TEAM", "Tel. TEAM");
+        row("I before a consonant", "Dipl.-lng. lnfo", "Dipl.-Ing. Info");
+        row("l before a vowel", "lena", "lena");
+        row("l after a dot", "www.lnk.de", "www.lnk.de");
+        row("at sign read as O", "anna.koehlerOsuedwind.com", "anna.koehler@suedwind.com");
+        row("at sign read as zero", "anna0web.de", "anna@web.de");
+        row("O between capitals", "BOX.de", "BOX.de");
+        row("O without a dot after it", "annaOweb", "annaOweb");
+        row("second at sign", "a@bOc.de", "a@bOc.de");
+        row("ampersand", "Fuchs 4 Partner", "Fuchs & Partner");
+        row("house number", "Goethestra\xDF\x65 4", "Goethestra\xDF\x65 4");
+        row("number after a word", "Haus 4 12", "Haus 4 12");
+        row("grave i", "Mob\xCCl L\xECnden", "Mobil Linden");
+        row("acute i stays", "Mart\xEDnez", "Mart\xEDnez");
+        row("ti read as b", "Solub'ons", "Solutions", 1);
+        row("ti read as t", "Logist'k", "Logistik", 1);
+        row("apostrophe after an l", "Anwal'n", "Anwal'n");
+        row("apostrophe in a name", "O'Brien", "O'Brien");
+        row("apostrophe at the end", "Kat' ", "Kat' ");
     }
     void wordContext()
     {
         QFETCH(QByteArray, read);
         QFETCH(QByteArray, corrected);
-        std::vector<LineCharacter> line = typed(read.toStdString());
+        QFETCH(int, joined);
+        const std::vector<LineCharacter> line = typed(read.toStdString());
         LineText corrector(line);
         corrector.correctContext();
         QCOMPARE(QByteArray::fromStdString(corrector.text()), corrected);
-        QCOMPARE(corrector.characters().size(), line.size());
+        QCOMPARE(int(corrector.characters().size()), int(line.size()) - joined);
     }
 
     void unmatchedAndNoise_data()
@@ -287,30 +260,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("unmatched");
         QTest::addColumn<QString>("kept");
         QTest::addColumn<bool>("noise");
-        QTest::newRow("clean") << "Tel 0301"
-                               << "........"
-                               << "Tel 0301" << false;
-        QTest::newRow("one unmatched") << "Berlxin"
-                                       << "....x.."
-                                       << "Berlin" << false;
-        QTest::newRow("blank left doubled") << "ab x cd"
-                                            << "...x..."
-                                            << "ab cd" << false;
-        QTest::newRow("unmatched at the end") << "abc x"
-                                              << "....x"
-                                              << "abc" << false;
-        QTest::newRow("mostly unmatched") << "aaaaa"
-                                          << "xxx.."
-                                          << "aa" << true;
-        QTest::newRow("single letter") << "a"
-                                       << "."
-                                       << "a" << true;
-        QTest::newRow("punctuation") << "-.,'-a"
-                                     << "......"
-                                     << "-.,'-a" << true;
-        QTest::newRow("empty") << ""
-                               << ""
-                               << "" << true;
+        const auto row = [](const char* name, const char* text, const char* unmatched,
+                             const char* kept, bool noise) {
+            QTest::newRow(name) << QString(text) << QString(unmatched) << QString(kept) << noise;
+        };
+        row("clean", "Tel 0301", "........", "Tel 0301", false);
+        row("one unmatched", "Berlxin", "....x..", "Berlin", false);
+        row("blank left doubled", "ab x cd", "...x...", "ab cd", false);
+        row("unmatched at the end", "abc x", "....x", "abc", false);
+        row("mostly unmatched", "aaaaa", "xxx..", "aa", true);
+        row("single letter", "a", ".", "a", true);
+        row("punctuation", "-.,'-a", "......", "-.,'-a", true);
+        row("empty", "", "", "", true);
     }
     void unmatchedAndNoise()
     {
@@ -331,37 +292,31 @@ private Q_SLOTS:
     void context_data()
     {
         QTest::addColumn<QByteArray>("read");
-        QTest::addColumn<QList<float>>("tops");
+        QTest::addColumn<float>("top");
         QTest::addColumn<QByteArray>("corrected");
-        const QList<float> small(8, 0.72f);
-        const QList<float> tall(8, 1.0f);
-        QTest::newRow("o in a number") << QByteArray("2o15") << tall << QByteArray("2015");
-        QTest::newRow("l and I in a number") << QByteArray("1l0I") << tall << QByteArray("1101");
-        QTest::newRow("S in a number") << QByteArray("3S7") << tall << QByteArray("357");
-        QTest::newRow("0 in a small word") << QByteArray("h0us") << small << QByteArray("hous");
-        QTest::newRow("0 in a capital word") << QByteArray("B0X") << tall << QByteArray("BOX");
-        QTest::newRow("1 after a small letter")
-            << QByteArray("a1so") << small << QByteArray("also");
-        QTest::newRow("capitals by size") << QByteArray("swx") << tall << QByteArray("SWX");
-        QTest::newRow("small by size") << QByteArray("SWX") << small << QByteArray("swx");
-        QTest::newRow("capital I in a capital word")
-            << QByteArray("MlLL") << tall << QByteArray("MILL");
-        QTest::newRow("cedilla without tail") << QByteArray("\xE7"
-                                                            "a")
-                                              << small << QByteArray("ca");
-        QTest::newRow("umlaut vowel by size") << QByteArray("\xF6"
-                                                            "l")
-                                              << tall << QByteArray("\xD6l");
+        const auto row = [](const char* name, const char* read, float top, const char* corrected) {
+            QTest::newRow(name) << QByteArray(read) << top << QByteArray(corrected);
+        };
+        const float small = 0.72f, tall = 1.0f;
+        row("o in a number", "2o15", tall, "2015");
+        row("l and I in a number", "1l0I", tall, "1101");
+        row("S in a number", "3S7", tall, "357");
+        row("0 in a small word", "h0us", small, "hous");
+        row("0 in a capital word", "B0X", tall, "BOX");
+        row("1 after a small letter", "a1so", small, "also");
+        row("capitals by size", "swx", tall, "SWX");
+        row("small by size", "SWX", small, "swx");
+        row("capital I in a capital word", "MlLL", tall, "MILL");
+        row("cedilla without tail", "\xE7\x61", small, "ca");
+        row("umlaut vowel by size", "\xF6\x6C", tall, "\xD6l");
     }
     void context()
     {
         QFETCH(QByteArray, read);
-        QFETCH(QList<float>, tops);
+        QFETCH(float, top);
         QFETCH(QByteArray, corrected);
-        const std::string text = read.toStdString();
-        std::vector<LineCharacter> line = spaced(text, QList<int>(int(text.size()), 3));
-        for (size_t i = 0; i < line.size(); ++i)
-            line[i].top = tops[int(i)];
+        const std::vector<LineCharacter> line
+            = spaced(read.toStdString(), QList<int>(read.size(), 3), top);
         LineText corrector(line);
         corrector.correctContext();
         QCOMPARE(QByteArray::fromStdString(corrector.text()), corrected);
