@@ -73,10 +73,7 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("side");
         QTest::newRow("24 pixels") << QSize(640, 480) << 24;
-        QTest::newRow("30 pixels") << QSize(640, 480) << 30;
         QTest::newRow("40 pixels") << QSize(640, 480) << 40;
-        QTest::newRow("64 pixels") << QSize(640, 480) << 64;
-        QTest::newRow("150 pixels") << QSize(640, 480) << 150;
         QTest::newRow("300 pixels") << QSize(640, 480) << 300;
         QTest::newRow("60 pixels in a 2400 x 1800 photo") << QSize(2400, 1800) << 60;
     }

@@ -161,50 +161,43 @@ private Q_SLOTS:
     {
         QTest::addColumn<QVector<QRect>>("candidates");
         QTest::addColumn<QVector<QRect>>("faces");
-        QTest::newRow("none") << QVector<QRect>() << QVector<QRect>();
-        QTest::newRow("two identical candidates confirm each other")
-            << twice({ square(10, 20, 50) }) << QVector<QRect> { square(10, 20, 50) };
-        QTest::newRow("a lone candidate is dropped")
-            << QVector<QRect> { square(10, 20, 50) } << QVector<QRect>();
+        using R = QVector<QRect>;
+        const auto row = [](const char* name, const R& candidates, const R& faces) {
+            QTest::newRow(name) << candidates << faces;
+        };
+        const QRect a = square(0, 0, 100);
+        row("none", {}, {});
+        row("two identical candidates confirm each other", twice({ square(10, 20, 50) }),
+            { square(10, 20, 50) });
+        row("a lone candidate is dropped", { square(10, 20, 50) }, {});
         // Width 100: neighbours must lie less than trunc(0.39 * 100) = 39 away.
-        QTest::newRow("38 to the right confirms") << QVector<QRect> { square(0, 0, 100),
-            square(38, 0, 100) } << QVector<QRect> { square(19, 0, 100) };
-        QTest::newRow("39 to the right does not")
-            << QVector<QRect> { square(0, 0, 100), square(39, 0, 100) } << QVector<QRect>();
-        QTest::newRow("39 below does not")
-            << QVector<QRect> { square(0, 0, 100), square(0, 39, 100) } << QVector<QRect>();
+        row("38 to the right confirms", { a, square(38, 0, 100) }, { square(19, 0, 100) });
+        row("39 to the right does not", { a, square(39, 0, 100) }, {});
+        row("39 below does not", { a, square(0, 39, 100) }, {});
         // Each candidate measures with its own width: 40 is too far for the
         // 100 (limit 39) but near enough for the 140 (limit 54).
-        QTest::newRow("tolerance of the larger candidate") << QVector<QRect> { square(0, 0, 100),
-            square(0, 0, 140) } << QVector<QRect> { square(0, 0, 140) };
-        QTest::newRow("38 larger confirms both") << QVector<QRect> { square(0, 0, 100),
-            square(0, 0, 138) } << QVector<QRect> { square(0, 0, 119) };
+        row("tolerance of the larger candidate", { a, square(0, 0, 140) }, { square(0, 0, 140) });
+        row("38 larger confirms both", { a, square(0, 0, 138) }, { square(0, 0, 119) });
         // 0 and 90 are too far apart for one cluster (limit 50), but 45 joins
         // both while the cluster grows.
-        QTest::newRow("cluster grows through its members")
-            << twice({ square(0, 0, 100), square(90, 0, 100), square(45, 0, 100) })
-            << QVector<QRect> { square(45, 0, 100) };
-        QTest::newRow("averages are truncated")
-            << QVector<QRect> { square(0, 0, 100), square(1, 1, 101), square(1, 1, 101) }
-            << QVector<QRect> { square(0, 0, 100) };
-        QTest::newRow("a small face inside a large one goes") << twice(
-            { square(50, 50, 60), square(0, 0, 200) }) << QVector<QRect> { square(0, 0, 200) };
+        row("cluster grows through its members",
+            twice({ a, square(90, 0, 100), square(45, 0, 100) }), { square(45, 0, 100) });
+        row("averages are truncated", { a, square(1, 1, 101), square(1, 1, 101) }, { a });
+        row("a small face inside a large one goes",
+            twice({ square(50, 50, 60), square(0, 0, 200) }), { square(0, 0, 200) });
         // The smaller face shares 18 pixels (0.3 * 60) of its side with the
         // larger, which keeps it; 19 removes it.
-        QTest::newRow("overlap of 0.3 of the smaller side is kept")
-            << twice({ square(0, 0, 100), square(82, 82, 60) })
-            << QVector<QRect> { square(0, 0, 100), square(82, 82, 60) };
-        QTest::newRow("overlap above 0.3 of the smaller side is removed") << twice(
-            { square(0, 0, 100), square(81, 81, 60) }) << QVector<QRect> { square(0, 0, 100) };
-        QTest::newRow("overlapping faces of one size both stay")
-            << twice({ square(0, 0, 100), square(60, 0, 100) })
-            << QVector<QRect> { square(0, 0, 100), square(60, 0, 100) };
-        QTest::newRow("touching faces both stay")
-            << twice({ square(0, 0, 100), square(100, 0, 60) })
-            << QVector<QRect> { square(0, 0, 100), square(100, 0, 60) };
-        QTest::newRow("faces keep the order of their first candidates")
-            << twice({ square(300, 0, 50), square(0, 0, 80) })
-            << QVector<QRect> { square(300, 0, 50), square(0, 0, 80) };
+        row("overlap of 0.3 of the smaller side is kept", twice({ a, square(82, 82, 60) }),
+            { a, square(82, 82, 60) });
+        row("overlap above 0.3 of the smaller side is removed", twice({ a, square(81, 81, 60) }),
+            { a });
+        row("overlapping faces of one size both stay", twice({ a, square(60, 0, 100) }),
+            { a, square(60, 0, 100) });
+        row("touching faces both stay", twice({ a, square(100, 0, 60) }),
+            { a, square(100, 0, 60) });
+        row("faces keep the order of their first candidates",
+            twice({ square(300, 0, 50), square(0, 0, 80) }),
+            { square(300, 0, 50), square(0, 0, 80) });
     }
 
     void postProcessing()

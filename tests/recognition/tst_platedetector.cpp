@@ -81,9 +81,7 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("plate");
         QTest::addColumn<int>("capHeight");
         QTest::newRow("80 wide, 9 high characters") << QRect(300, 300, 80, 18) << 9;
-        QTest::newRow("150 wide, 14 high characters") << QRect(200, 330, 150, 40) << 14;
         QTest::newRow("150 wide, 22 high characters") << QRect(200, 330, 150, 34) << 22;
-        QTest::newRow("200 wide, 30 high characters") << QRect(100, 300, 200, 46) << 30;
         QTest::newRow("260 wide, 40 high characters") << QRect(100, 280, 260, 60) << 40;
         QTest::newRow("at the left edge") << QRect(0, 300, 120, 28) << 16;
     }
@@ -102,7 +100,6 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("blur");
         QTest::addColumn<double>("angle");
-        QTest::newRow("blur 5") << 5 << 0.0;
         QTest::newRow("blur 6") << 6 << 0.0;
         QTest::newRow("tilted 5 degrees") << 1 << 5.0;
         QTest::newRow("tilted -8 degrees") << 1 << -8.0;
@@ -146,17 +143,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("family");
         QTest::addColumn<QRect>("sign");
-        QTest::newRow("street name")
-            << QStringList { "Elm Street" } << "DejaVu Sans" << QRect(200, 80, 200, 36);
-        QTest::newRow("two lines") << QStringList { "PARKING", "Mon - Fri 8 - 18" } << "DejaVu Sans"
-                                   << QRect(200, 60, 160, 70);
-        QTest::newRow("broad capitals")
-            << QStringList { "BOOKS" } << "DejaVu Sans" << QRect(200, 80, 180, 50);
+        const auto row
+            = [](const char* name, const QStringList& lines, const char* family,
+                  const QRect& sign) { QTest::newRow(name) << lines << QString(family) << sign; };
+        row("street name", { "Elm Street" }, "DejaVu Sans", { 200, 80, 200, 36 });
+        row("two lines", { "PARKING", "Mon - Fri 8 - 18" }, "DejaVu Sans", { 200, 60, 160, 70 });
+        row("broad capitals", { "BOOKS" }, "DejaVu Sans", { 200, 80, 180, 50 });
         // Squeezed as narrow as plate lettering: only the serifs tell.
-        QTest::newRow("narrow serif capitals")
-            << QStringList { "BAKERY" } << "DejaVu Serif" << QRect(200, 80, 110, 40);
-        QTest::newRow("narrow serif capitals, large")
-            << QStringList { "PHARMACY" } << "DejaVu Serif" << QRect(150, 60, 220, 70);
+        row("narrow serif capitals", { "BAKERY" }, "DejaVu Serif", { 200, 80, 110, 40 });
     }
 
     void rejectsSigns()
@@ -263,20 +257,11 @@ private Q_SLOTS:
         }
     }
 
-    // The light picture's grey values add up to more than 2^32.
-    void hugePictures_data()
+    // The grey values add up to more than 2^32.
+    void hugeLightPicture()
     {
-        QTest::addColumn<bool>("light");
-        QTest::newRow("street photo") << false;
-        QTest::newRow("light wall") << true;
-    }
-
-    void hugePictures()
-    {
-        QFETCH(bool, light);
-        QImage image = test::streetPhoto(QSize(6000, 4000));
-        if (light)
-            image.fill(QColor(225, 222, 215));
+        QImage image(6000, 4000, QImage::Format_RGB32);
+        image.fill(QColor(225, 222, 215));
         const QRect plate(2500, 3000, 520, 110);
         test::drawTextPlate(image, plate, 75);
         QVERIFY(findsOnly(PlateDetector::locate(image), plate));

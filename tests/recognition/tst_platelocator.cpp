@@ -67,14 +67,13 @@ private Q_SLOTS:
         QTest::newRow("23 moderate steps") << steps(17, 83, 6) << 255 << 23 << true;
         QTest::newRow("24 moderate steps") << steps(17, 83, 6) << 255 << 24 << false;
         // Mean position sumPos / nTrans must lie strictly between 40 and 60.
-        QTest::newRow("centre 40")
-            << QList<int> { 0, 7, 15, 22, 29, 36, 44, 51, 58, 65, 73, 80 } << 255 << 0 << false;
-        QTest::newRow("centre 41")
-            << QList<int> { 0, 7, 15, 22, 30, 37, 45, 52, 60, 67, 75, 82 } << 255 << 0 << true;
-        QTest::newRow("centre 59")
-            << QList<int> { 19, 26, 34, 41, 48, 55, 63, 70, 77, 84, 92, 99 } << 255 << 0 << true;
-        QTest::newRow("centre 60")
-            << QList<int> { 21, 28, 35, 42, 49, 56, 64, 71, 78, 85, 92, 99 } << 255 << 0 << false;
+        const auto centre = [](const char* name, const QList<int>& transitions, bool isRow) {
+            QTest::newRow(name) << transitions << 255 << 0 << isRow;
+        };
+        centre("centre 40", { 0, 7, 15, 22, 29, 36, 44, 51, 58, 65, 73, 80 }, false);
+        centre("centre 41", { 0, 7, 15, 22, 30, 37, 45, 52, 60, 67, 75, 82 }, true);
+        centre("centre 59", { 19, 26, 34, 41, 48, 55, 63, 70, 77, 84, 92, 99 }, true);
+        centre("centre 60", { 21, 28, 35, 42, 49, 56, 64, 71, 78, 85, 92, 99 }, false);
         // More than 20 pixels without a transition restart the count: the
         // first ten are forgotten and 24 remain; a gap of 20 keeps all 34.
         QTest::newRow("gap of 21 restarts the count")
@@ -157,38 +156,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<QVector<QRect>>("candidates");
         QTest::addColumn<QVector<QRect>>("plates");
-        QTest::newRow("a lone window is dropped")
-            << QVector<QRect> { QRect(0, 0, 100, 20) } << QVector<QRect>();
-        QTest::newRow("box 100 x 40 is kept")
-            << twice({ QRect(5, 5, 100, 40) }) << QVector<QRect> { QRect(5, 5, 100, 40) };
-        QTest::newRow("box 100 x 45 is removed")
-            << twice({ QRect(5, 5, 100, 45) }) << QVector<QRect>();
+        using R = QVector<QRect>;
+        const auto row = [](const char* name, const R& candidates, const R& plates) {
+            QTest::newRow(name) << candidates << plates;
+        };
+        const auto box = [](int x, int y, int h) { return QRect(x, y, 100, h); };
+        row("a lone window is dropped", { box(0, 0, 20) }, {});
+        row("box 100 x 40 is kept", twice({ box(5, 5, 40) }), { box(5, 5, 40) });
+        row("box 100 x 45 is removed", twice({ box(5, 5, 45) }), {});
         // Width 100: t = 50, t2 = 25, so top edges join when less than 12.5 apart.
-        QTest::newRow("tops 12 apart merge")
-            << twice({ QRect(0, 0, 100, 20), QRect(0, 12, 100, 20) })
-            << QVector<QRect> { QRect(0, 0, 100, 32) };
-        QTest::newRow("tops 13 apart stay apart")
-            << twice({ QRect(0, 0, 100, 20), QRect(0, 13, 100, 20) })
-            << QVector<QRect> { QRect(0, 0, 100, 20), QRect(0, 13, 100, 20) };
-        QTest::newRow("tops 12 above merge")
-            << twice({ QRect(0, 12, 100, 20), QRect(0, 0, 100, 20) })
-            << QVector<QRect> { QRect(0, 0, 100, 32) };
-        QTest::newRow("lefts 49 apart merge")
-            << twice({ QRect(0, 0, 100, 20), QRect(49, 0, 100, 20) })
-            << QVector<QRect> { QRect(0, 0, 149, 20) };
-        QTest::newRow("lefts 50 apart stay apart")
-            << twice({ QRect(0, 0, 100, 20), QRect(50, 0, 100, 20) })
-            << QVector<QRect> { QRect(0, 0, 100, 20), QRect(50, 0, 100, 20) };
-        QTest::newRow("heights 49 apart merge, then the box is too high")
-            << twice({ QRect(0, 0, 100, 20), QRect(0, 0, 100, 69) }) << QVector<QRect>();
-        QTest::newRow("heights 50 apart stay apart")
-            << twice({ QRect(0, 0, 100, 20), QRect(0, 0, 100, 70) })
-            << QVector<QRect> { QRect(0, 0, 100, 20) };
-        QTest::newRow("merged box may reach 0.4 of its width")
-            << twice({ QRect(0, 0, 100, 30), QRect(0, 10, 100, 30) })
-            << QVector<QRect> { QRect(0, 0, 100, 40) };
-        QTest::newRow("one-pixel-high box is dropped")
-            << twice({ QRect(0, 0, 100, 1) }) << QVector<QRect>();
+        row("tops 12 apart merge", twice({ box(0, 0, 20), box(0, 12, 20) }), { box(0, 0, 32) });
+        row("tops 13 apart stay apart", twice({ box(0, 0, 20), box(0, 13, 20) }),
+            { box(0, 0, 20), box(0, 13, 20) });
+        row("tops 12 above merge", twice({ box(0, 12, 20), box(0, 0, 20) }), { box(0, 0, 32) });
+        row("lefts 49 apart merge", twice({ box(0, 0, 20), box(49, 0, 20) }),
+            { QRect(0, 0, 149, 20) });
+        row("lefts 50 apart stay apart", twice({ box(0, 0, 20), box(50, 0, 20) }),
+            { box(0, 0, 20), box(50, 0, 20) });
+        row("heights 49 apart merge, then the box is too high",
+            twice({ box(0, 0, 20), box(0, 0, 69) }), {});
+        row("heights 50 apart stay apart", twice({ box(0, 0, 20), box(0, 0, 70) }),
+            { box(0, 0, 20) });
+        row("merged box may reach 0.4 of its width", twice({ box(0, 0, 30), box(0, 10, 30) }),
+            { box(0, 0, 40) });
+        row("one-pixel-high box is dropped", twice({ box(0, 0, 1) }), {});
     }
 
     void postProcessing()
@@ -204,24 +195,20 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("plate");
         QTest::addColumn<int>("characters");
         QTest::addColumn<QVector<QRect>>("plates");
-        QTest::newRow("320 x 240") << QSize(320, 240) << QRect(100, 150, 110, 24) << 7
-                                   << QVector<QRect> { QRect(84, 144, 145, 36) };
-        QTest::newRow("640 x 480") << QSize(640, 480) << QRect(200, 300, 160, 36) << 7
-                                   << QVector<QRect> { QRect(192, 294, 169, 47) };
-        QTest::newRow("blank plate")
-            << QSize(320, 240) << QRect(100, 150, 110, 24) << 0 << QVector<QRect>();
+        const auto row = [](const char* name, QSize size, QRect plate, QVector<QRect> plates,
+                             int characters = 7) {
+            QTest::newRow(name) << size << plate << characters << plates;
+        };
+        row("320 x 240", { 320, 240 }, { 100, 150, 110, 24 }, { { 84, 144, 145, 36 } });
+        row("640 x 480", { 640, 480 }, { 200, 300, 160, 36 }, { { 192, 294, 169, 47 } });
+        row("blank plate", { 320, 240 }, { 100, 150, 110, 24 }, {}, 0);
         // Windows 3 pixels high on photographs 101 to 123 pixels wide: the
         // row step of 0.3 * 3 must still move on.
-        QTest::newRow("101 wide") << QSize(101, 60) << QRect(10, 30, 80, 18) << 7
-                                  << QVector<QRect> { QRect(0, 31, 99, 16) };
-        QTest::newRow("112 wide") << QSize(112, 40) << QRect(10, 15, 90, 18) << 7
-                                  << QVector<QRect> { QRect(0, 16, 109, 16) };
-        QTest::newRow("123 wide") << QSize(123, 80) << QRect(20, 40, 80, 20) << 7
-                                  << QVector<QRect> { QRect(0, 41, 114, 18) };
-        QTest::newRow("100 wide") << QSize(100, 200) << QRect(5, 30, 80, 18) << 7
-                                  << QVector<QRect>();
-        QTest::newRow("25 high") << QSize(200, 25) << QRect(50, 2, 100, 20) << 7
-                                 << QVector<QRect>();
+        row("101 wide", { 101, 60 }, { 10, 30, 80, 18 }, { { 0, 31, 99, 16 } });
+        row("112 wide", { 112, 40 }, { 10, 15, 90, 18 }, { { 0, 16, 109, 16 } });
+        row("123 wide", { 123, 80 }, { 20, 40, 80, 20 }, { { 0, 41, 114, 18 } });
+        row("100 wide", { 100, 200 }, { 5, 30, 80, 18 }, {});
+        row("25 high", { 200, 25 }, { 50, 2, 100, 20 }, {});
     }
 
     void locateFindsPlates()
