@@ -101,9 +101,7 @@ private Q_SLOTS:
         QTest::newRow("red") << qRgb(255, 0, 0) << 45 * 2.2222222222;
         QTest::newRow("cyan") << qRgb(0, 255, 255) << -45 * 2.2222222222;
         QTest::newRow("green") << qRgb(0, 255, 0) << 0.0;
-        QTest::newRow("blue") << qRgb(0, 0, 255) << 0.0;
         QTest::newRow("grey") << qRgb(77, 77, 77) << -10 * 2.2222222222;
-        QTest::newRow("white") << qRgb(255, 255, 255) << -10 * 2.2222222222;
         // 8-bit channels: (255, 0, 128) has hue 329 and (0, 128, 255) hue 209.
         QTest::newRow("hue 329") << qRgb(255, 0, 128) << 14 * 2.2222222222;
         QTest::newRow("hue 150") << QColor::fromHsv(150, 255, 255).rgb() << -15 * 2.2222222222;

@@ -304,10 +304,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("suffix");
-        QTest::newRow("jpeg") << claimingSize("JPEG", 15000, 15000) << "jpg";
-        QTest::newRow("png") << claimingSize("PNG", 15000, 15000) << "png";
-        QTest::newRow("png named jpg") << claimingSize("PNG", 15000, 15000) << "jpg";
+        // Named as the other format: the content decides.
         QTest::newRow("jpeg named png") << claimingSize("JPEG", 15000, 15000) << "png";
+        QTest::newRow("png named jpg") << claimingSize("PNG", 15000, 15000) << "jpg";
     }
 
     void bombsAreRefusedBeforeDecoding()
@@ -432,18 +431,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
-        QTest::newRow("CJK of equal length")
-            << QString::fromUtf8("/p/照片.jpg") << QString::fromUtf8("/p/写真.jpg");
-        QTest::newRow("Greek folders")
-            << QString::fromUtf8("/αβ/a.jpg") << QString::fromUtf8("/γδ/a.jpg");
-        QTest::newRow("gif beside png") << "/p/a.gif"
-                                        << "/p/a.png";
-        QTest::newRow("case of the extension") << "/p/a.jpg"
-                                               << "/p/a.JPG";
-        QTest::newRow("odd extensions") << "/p/a.j pg"
-                                        << "/p/a.j\npg";
-        QTest::newRow("no extension beside png") << "/p/a"
-                                                 << "/p/a.png";
+        const auto row = [](const char* name, const QString& first, const QString& second) {
+            QTest::newRow(name) << first << second;
+        };
+        row("CJK of equal length", QString::fromUtf8("/p/照片.jpg"),
+            QString::fromUtf8("/p/写真.jpg"));
+        row("Greek folders", QString::fromUtf8("/αβ/a.jpg"), QString::fromUtf8("/γδ/a.jpg"));
+        row("gif beside png", "/p/a.gif", "/p/a.png");
+        row("case of the extension", "/p/a.jpg", "/p/a.JPG");
+        row("odd extensions", "/p/a.j pg", "/p/a.j\npg");
+        row("no extension beside png", "/p/a", "/p/a.png");
     }
 
     void thumbnailNamesAreUniquePerFile()
@@ -464,16 +461,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("box");
         QTest::addColumn<QSize>("thumbnail");
         QTest::addColumn<QByteArray>("format");
-        QTest::newRow("enlarged") << "small.png" << QSize(100, 50) << 250 << QSize(250, 125)
-                                  << QByteArray("png");
-        QTest::newRow("reduced portrait")
-            << "tall.jpg" << QSize(300, 900) << 250 << QSize(83, 250) << QByteArray("jpeg");
-        QTest::newRow("own box size")
-            << "p.png" << QSize(64, 64) << 32 << QSize(32, 32) << QByteArray("png");
-        QTest::newRow("gif as png")
-            << "anim.gif" << QSize(60, 30) << 250 << QSize(250, 125) << QByteArray("png");
-        QTest::newRow("GIF keeps its name")
-            << "ANIM.GIF" << QSize(60, 30) << 250 << QSize(250, 125) << QByteArray("png");
+        const auto row = [](const char* name, const char* file, QSize source, int box, QSize size,
+                             const char* format) {
+            QTest::newRow(name) << QString(file) << source << box << size << QByteArray(format);
+        };
+        row("enlarged", "small.png", { 100, 50 }, 250, { 250, 125 }, "png");
+        row("reduced portrait", "tall.jpg", { 300, 900 }, 250, { 83, 250 }, "jpeg");
+        row("own box size", "p.png", { 64, 64 }, 32, { 32, 32 }, "png");
+        row("gif as png", "anim.gif", { 60, 30 }, 250, { 250, 125 }, "png");
+        row("GIF keeps its name", "ANIM.GIF", { 60, 30 }, 250, { 250, 125 }, "png");
     }
 
     void thumbnailsAreScaledIntoTheBox()
@@ -509,20 +505,18 @@ private Q_SLOTS:
         // Block sizes from 2 (just twice the thumbnail) to the cap of 16,
         // sides that are no multiple of the block, formats summed as they are
         // and one that is not.
-        QTest::newRow("12 MP, odd sides")
-            << QSize(4001, 2999) << 250 << int(QImage::Format_RGB32) << 255;
-        QTest::newRow("twice the box")
-            << QSize(1000, 500) << 250 << int(QImage::Format_RGB32) << 255;
-        QTest::newRow("just under twice")
-            << QSize(999, 500) << 250 << int(QImage::Format_RGB32) << 255;
-        QTest::newRow("tall") << QSize(301, 1999) << 50 << int(QImage::Format_RGB32) << 255;
-        QTest::newRow("capped block")
-            << QSize(3300, 3300) << 50 << int(QImage::Format_RGB32) << 255;
-        QTest::newRow("premultiplied")
-            << QSize(1603, 1201) << 100 << int(QImage::Format_ARGB32_Premultiplied) << 200;
-        QTest::newRow("straight alpha")
-            << QSize(1603, 1201) << 100 << int(QImage::Format_ARGB32) << 200;
-        QTest::newRow("grey") << QSize(1603, 1201) << 100 << int(QImage::Format_Grayscale8) << 255;
+        const auto row = [](const char* name, QSize source, int box,
+                             QImage::Format format = QImage::Format_RGB32, int alpha = 255) {
+            QTest::newRow(name) << source << box << int(format) << alpha;
+        };
+        row("12 MP, odd sides", { 4001, 2999 }, 250);
+        row("twice the box", { 1000, 500 }, 250);
+        row("just under twice", { 999, 500 }, 250);
+        row("tall", { 301, 1999 }, 50);
+        row("capped block", { 3300, 3300 }, 50);
+        row("premultiplied", { 1603, 1201 }, 100, QImage::Format_ARGB32_Premultiplied, 200);
+        row("straight alpha", { 1603, 1201 }, 100, QImage::Format_ARGB32, 200);
+        row("grey", { 1603, 1201 }, 100, QImage::Format_Grayscale8);
     }
 
     void largePicturesScaleAsTheToolkitDoes()

@@ -54,6 +54,18 @@ QImage scene(int hue)
     return image;
 }
 
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool rewrite(const QString& path, const QByteArray& bytes)
+{
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
+}
+
 // True once the file's times lie before the current tick of the clock file
 // times are taken from: a write from now on shows as a later time.
 bool settled(const QString& path)
@@ -306,15 +318,8 @@ private Q_SLOTS:
         QVERIFY(!index.load(path, "another database"));
         QVERIFY(!index.usable());
 
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray whole = file.readAll();
-        file.close();
-        const auto rewrite = [&](const QByteArray& bytes) {
-            QFile out(path);
-            return out.open(QIODevice::WriteOnly | QIODevice::Truncate)
-                && out.write(bytes) == bytes.size();
-        };
+        const QByteArray whole = contents(path);
+        QVERIFY(!whole.isEmpty());
         const auto flip = [&whole](qsizetype at) {
             QByteArray bytes = whole;
             bytes[at] = char(bytes[at] ^ 1);
@@ -329,13 +334,13 @@ private Q_SLOTS:
         otherVersion[16] = char(otherVersion[16] + 1);
         for (const QByteArray& bad : { whole.left(whole.size() - 1), whole.left(10), flippedHeader,
                  otherVersion, whole + "x", QByteArray() }) {
-            QVERIFY(rewrite(bad));
+            QVERIFY(rewrite(path, bad));
             QVERIFY(!index.load(path, token));
             QCOMPARE(index.size(), std::size_t(0));
         }
         // A damaged array is found when it is first used, and not trusted.
         for (const QByteArray& bad : { flippedName, flippedWeight }) {
-            QVERIFY(rewrite(bad));
+            QVERIFY(rewrite(path, bad));
             QVERIFY(index.load(path, token));
             QVERIFY(index.verify(FeatureIndex::IdColumn | FeatureIndex::NoiseColumn));
             QVERIFY(!index.verify(FeatureIndex::AllColumns));
@@ -346,22 +351,20 @@ private Q_SLOTS:
         // A process starting on a damaged file rebuilds and writes a good one,
         // whichever search first reads the damaged array.
         for (const QByteArray& bad : { flippedName, flippedWeight }) {
-            QVERIFY(rewrite(bad));
+            QVERIFY(rewrite(path, bad));
             QVERIFY(m_index->library().open());
             compareSearches(40, 4);
             QVERIFY(index.load(path, token));
             QVERIFY(index.verify(FeatureIndex::AllColumns));
         }
-        QVERIFY(rewrite(whole));
+        QVERIFY(rewrite(path, whole));
         QVERIFY(index.load(path, token));
         QVERIFY(index.verify(FeatureIndex::AllColumns));
     }
 
-    // Similarity and colour search check the weights of a freshly loaded
-    // file in the pass that reads them. Wherever a weight is damaged (the
-    // first piece scanned, the middle, the tail after the last whole block)
-    // the scan answers nothing and marks the index; a search through the
-    // index's cache then rebuilds and answers as the statements do.
+    // A damaged weight anywhere (first piece, middle, tail after the last
+    // block) makes the scan answer nothing and mark the index; the next
+    // search rebuilds and answers as the statements do.
     void theScanChecksTheWeightsItReads()
     {
         QSqlDatabase db = currentIndex()->connection();
@@ -372,10 +375,8 @@ private Q_SLOTS:
         QVERIFY(indexUsable());
         const QString path = currentIndex()->sidecarPath(".features");
         const QString token = TestIndex::scalar("select token from indexidentity").toString();
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray whole = file.readAll();
-        file.close();
+        const QByteArray whole = contents(path);
+        QVERIFY(!whole.isEmpty());
 
         QMap<int, int> everyBin;
         for (int key : colorBinKeys())
@@ -397,16 +398,11 @@ private Q_SLOTS:
         // The weights come right before the names, on a 64-byte boundary.
         const qsizetype weightBytes = qsizetype(images) * weightStride;
         const qsizetype weightsAt = whole.size() - namesBytes - (weightBytes + 63) / 64 * 64;
-        const auto rewrite = [&](const QByteArray& bytes) {
-            QFile out(path);
-            return out.open(QIODevice::WriteOnly | QIODevice::Truncate)
-                && out.write(bytes) == bytes.size();
-        };
         for (const qsizetype at :
             { weightsAt, weightsAt + weightBytes / 2, weightsAt + weightBytes - 1 }) {
             QByteArray bad = whole;
             bad[at] = char(bad[at] ^ 4);
-            QVERIFY(rewrite(bad));
+            QVERIFY(rewrite(path, bad));
             QVERIFY(index.load(path, token));
             QVERIFY(index.verify(FeatureIndex::AllColumns & ~FeatureIndex::WeightColumn));
             QVERIFY(index.color(everyBin).empty());
@@ -417,7 +413,7 @@ private Q_SLOTS:
             QVERIFY(index.damaged());
 
             for (const bool colorFirst : { true, false }) {
-                QVERIFY(rewrite(bad));
+                QVERIFY(rewrite(path, bad));
                 QVERIFY(m_index->library().open());
                 const QVector<QColor> colors { QColor(QRgb(0x4080c0)), QColor(QRgb(0xc08040)) };
                 const QString samplePath = QString("%1/p%2.jpg").arg(folder()).arg(sample);
@@ -435,12 +431,8 @@ private Q_SLOTS:
         }
     }
 
-    // The command line answers colour and mood searches from the feature
-    // file alone while a stamp vouches that neither it nor the database
-    // changed since it was found current. Whatever changes either (a write
-    // by another connection, waiting in the log or checkpointed into the
-    // file; another file in the database's place; a damaged stamp; a
-    // rewritten feature file) sends the search back to the database.
+    // The feature file answers alone while its stamp vouches that neither it
+    // nor the database changed; any change to either sends the search back.
     void aStampedFileAnswersUntilTheDatabaseChanges()
     {
         QSqlDatabase db = currentIndex()->connection();
@@ -501,15 +493,7 @@ private Q_SLOTS:
         QCOMPARE(fromFile()->second, expected().second);
 
         const QString stamp = file + ".features-stamp";
-        QFile stampFile(stamp);
-        QVERIFY(stampFile.open(QIODevice::ReadOnly));
-        const QByteArray stampBytes = stampFile.readAll();
-        stampFile.close();
-        const auto rewrite = [](const QString& path, const QByteArray& bytes) {
-            QFile out(path);
-            return out.open(QIODevice::WriteOnly | QIODevice::Truncate)
-                && out.write(bytes) == bytes.size();
-        };
+        const QByteArray stampBytes = contents(stamp);
         QByteArray flipped = stampBytes;
         flipped[60] = char(flipped[60] ^ 1);
         for (const QByteArray& bad :
@@ -522,11 +506,7 @@ private Q_SLOTS:
 
         // The same feature file written again is another file.
         const QString features = file + ".features";
-        QFile featuresFile(features);
-        QVERIFY(featuresFile.open(QIODevice::ReadOnly));
-        const QByteArray featureBytes = featuresFile.readAll();
-        featuresFile.close();
-        QVERIFY(rewrite(features, featureBytes));
+        QVERIFY(rewrite(features, contents(features)));
         QVERIFY(!fromFile());
         settle();
         QVERIFY(fromFile());
@@ -541,9 +521,8 @@ private Q_SLOTS:
         QVERIFY(!fromFile());
     }
 
-    // A folder keeps its pictures and those of folders below it, not those
-    // of a folder that merely starts with the same name; the band keeps both
-    // of its ends. Checked against distances computed here from the rows.
+    // A folder keeps those below it, not one that merely starts with its
+    // name; the band keeps both ends. Distances are computed here.
     void scopesLimitTheSearches()
     {
         QSqlDatabase db = currentIndex()->connection();

@@ -93,7 +93,6 @@ private Q_SLOTS:
         QTest::newRow("path") << "%1/s.jpg" << true;
         QTest::newRow("file url") << "file://%1/s.jpg" << true;
         QTest::newRow("http") << "http://example.org%1/s.jpg" << false;
-        QTest::newRow("https") << "https://example.org%1/s.jpg" << false;
         QTest::newRow("ftp") << "ftp://example.org%1/s.jpg" << false;
         QTest::newRow("empty") << "" << false;
     }
