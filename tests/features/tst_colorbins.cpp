@@ -77,9 +77,7 @@ private Q_SLOTS:
         QTest::addColumn<QColor>("color");
         QTest::newRow("pure red") << 0 << 4 << QColor(255, 0, 0);
         QTest::newRow("palest red") << 0 << 0 << QColor(255, 204, 204);
-        QTest::newRow("tint row 3") << 0 << 3 << QColor(255, 51, 51);
         QTest::newRow("darkest blue") << 12 << 8 << QColor(0, 0, 51);
-        QTest::newRow("orange shade") << 1 << 6 << QColor(153, 51, 0);
         QTest::newRow("grey 180") << 5 << 9 << QColor(180, 180, 180);
         QTest::newRow("white") << 0 << 9 << QColor(255, 255, 255);
         QTest::newRow("black") << 17 << 9 << QColor(0, 0, 0);

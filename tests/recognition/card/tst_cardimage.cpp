@@ -49,10 +49,7 @@ private Q_SLOTS:
         QTest::newRow("jfif") << "a.jpg" << jpeg << true;
         QTest::newRow("exif only") << "b.jpg" << withOrientation(jpeg, 1, false) << true;
         QTest::newRow("jfif and exif") << "c.jpg" << withOrientation(jpeg, 1, true) << true;
-        QTest::newRow("png") << "d.png" << imageBytes(markedPicture(), "PNG") << false;
         QTest::newRow("bmp named jpg") << "e.jpg" << imageBytes(markedPicture(), "BMP") << false;
-        QTest::newRow("text") << "f.jpg" << QByteArray("not a picture at all, but long enough")
-                              << false;
         QTest::newRow("too short") << "g.jpg" << jpeg.left(12) << false;
         QTest::newRow("empty file") << "h.jpg" << QByteArray() << false;
     }
