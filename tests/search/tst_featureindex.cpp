@@ -165,19 +165,16 @@ private:
             // and more than there are.
             const int limits[] = { 0, 1, int(expected.size()) - 1, int(images), images + 5 };
             const int limit = std::max(0, limits[round % 5]);
-            QCOMPARE(names(limit,
-                         [&](int n, const ResultNames& each) {
-                             similaritySearch(*currentIndex(), sample, n, each);
-                         }),
+            const IndexDatabase& index = *currentIndex();
+            using Each = const ResultNames&;
+            QCOMPARE(
+                names(limit, [&](int n, Each each) { similaritySearch(index, sample, n, each); }),
                 expected.mid(0, limit));
+            QCOMPARE(names(limit, [&](int n, Each each) { colorSearch(index, colors, n, each); }),
+                colorSearchBySql(index, colors).mid(0, limit));
             QCOMPARE(names(limit,
-                         [&](int n, const ResultNames& each) {
-                             colorSearch(*currentIndex(), colors, n, each);
-                         }),
-                colorSearchBySql(*currentIndex(), colors).mid(0, limit));
-            QCOMPARE(names(limit,
-                         [&](int n, const ResultNames& each) {
-                             moodSearch(*currentIndex(), temperature, noise, balance, n, each);
+                         [&](int n, Each each) {
+                             moodSearch(index, temperature, noise, balance, n, each);
                          }),
                 mood.mid(0, limit));
         }
