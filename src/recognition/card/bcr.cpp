@@ -215,14 +215,19 @@ std::vector<std::string> BCR::readCard(const std::string& path)
                     lineScore = otherScore;
                 }
             }
-            // In a sharpened line, a character no template agrees with is
-            // often two letters whose halos still touch: it is cut at its
-            // thinnest column when both halves are then recognised.
-            if (reader.sharpened()) {
+            // A character no template agrees with is often two characters
+            // that touch: letters whose halos still touch in a sharpened
+            // line, a tight pair (two digits) in any line. It is cut at its
+            // thinnest column when both halves are then recognised. In a
+            // crisp line only a box as wide as two digits is cut: a single
+            // odd letter would fall into strokes that pass for characters.
+            {
+                const float pairWidth = reader.sharpened() ? 0.0f : 2 * digitWidth * lineCapital;
                 std::vector<CardGlyph> cutGlyphs;
                 bool cutAny = false;
                 for (size_t i = 0; i < glyphs.size() && i < read.size(); ++i) {
-                    if (read[i].uncertain && !glyphs[i].isMarker()) {
+                    if (read[i].uncertain && !glyphs[i].isMarker()
+                        && float(glyphs[i].box.width()) >= pairWidth) {
                         std::vector<CardGlyph> halves = reader.cutApart(glyphs[i].box, lineCapital);
                         if (halves.size() == 2 && !halves[0].isMarker() && !halves[1].isMarker()) {
                             double halvesScore = 0;
