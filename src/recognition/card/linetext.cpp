@@ -512,6 +512,10 @@ void LineText::correctContext()
                     result = descends ? 'p' : 'P';
             }
             if (!numeric && letters > 0) {
+                // An h is an n with an ascender; one that stays at the
+                // height of the small letters is the n.
+                if (result == 'h' && !tall)
+                    result = 'n';
                 // A capital B right after a small letter is the sharp s
                 // (Straße, Weiß).
                 if (result == 'B' && isSmall(previous))

@@ -301,7 +301,7 @@ private Q_SLOTS:
         row("o in a number", "2o15", tall, "2015");
         row("l and I in a number", "1l0I", tall, "1101");
         row("S in a number", "3S7", tall, "357");
-        row("0 in a small word", "h0us", small, "hous");
+        row("0 in a small word", "m0us", small, "mous");
         row("0 in a capital word", "B0X", tall, "BOX");
         row("1 after a small letter", "a1so", small, "also");
         row("capitals by size", "swx", tall, "SWX");
@@ -309,6 +309,9 @@ private Q_SLOTS:
         row("capital I in a capital word", "MlLL", tall, "MILL");
         row("cedilla without tail", "\xE7\x61", small, "ca");
         row("umlaut vowel by size", "\xF6\x6C", tall, "\xD6l");
+        row("h without its ascender", "ih", small, "in");
+        row("h with its ascender", "ih", tall, "ih");
+        row("h in a number stays", "1h2", small, "1h2");
     }
     void context()
     {
