@@ -18,6 +18,7 @@ constexpr const char* descenders = "g9yYpP";
 constexpr const char* punctuation = "., -_~";
 
 // A small letter reaches about 0.72 capital heights above the baseline.
+constexpr float smallTop = 0.72f;
 constexpr float capitalTop = 0.86f;
 // A descender goes this far below the baseline.
 constexpr float descenderDepth = 0.15f;
@@ -399,6 +400,12 @@ void LineText::correctContext()
 
         for (size_t i = wordStart; i < wordEnd; ++i) {
             LineCharacter& lc = m_characters[i];
+            // The templates know t joined to a small letter (ty, tz) but not
+            // r: the t's stem rises above the small letters (blur may take
+            // the tip of it), an r's does not.
+            if (lc.text.size() == 2 && lc.text[0] == 't' && isSmall(lc.text[1]) && lc.text[1] != 't'
+                && lc.top < 0.5f * (smallTop + capitalTop))
+                lc.text[0] = 'r';
             if (lc.text.size() != 1)
                 continue;
             const char ch = lc.text[0];

@@ -360,6 +360,37 @@ private Q_SLOTS:
         }
     }
 
+    // Two letters that touch and match a pair template starting with t: the
+    // t's stem rises above the small letters, an r joined likewise does not.
+    void joinedPair_data()
+    {
+        QTest::addColumn<QByteArray>("pair");
+        QTest::addColumn<float>("top");
+        QTest::addColumn<QByteArray>("corrected");
+        QTest::newRow("ty at small height") << QByteArray("ty") << 0.72f << QByteArray("Bakery");
+        QTest::newRow("ty with its stem") << QByteArray("ty") << 0.92f << QByteArray("Bakety");
+        QTest::newRow("tz at small height") << QByteArray("tz") << 0.72f << QByteArray("Bakerz");
+        QTest::newRow("tz, the tip of its stem blurred")
+            << QByteArray("tz") << 0.82f << QByteArray("Baketz");
+        QTest::newRow("tt keeps its t") << QByteArray("tt") << 0.72f << QByteArray("Bakett");
+    }
+    void joinedPair()
+    {
+        QFETCH(QByteArray, pair);
+        QFETCH(float, top);
+        QFETCH(QByteArray, corrected);
+        std::vector<LineCharacter> line = typed("Bake");
+        LineCharacter joined;
+        joined.text = pair.toStdString();
+        joined.top = top;
+        joined.depth = 0.3f;
+        joined.box = { line.back().box.right + 4, 0, line.back().box.right + 30, 29 };
+        line.push_back(joined);
+        LineText corrector(line);
+        corrector.correctContext();
+        QCOMPARE(QByteArray::fromStdString(corrector.text()), corrected);
+    }
+
     void descenders()
     {
         std::vector<LineCharacter> line = spaced("py", { 3 }, 0.72f);
