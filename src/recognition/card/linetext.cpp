@@ -55,6 +55,18 @@ bool isVowel(char c)
     return in("aeiouyAEIOUY", c);
 }
 
+// Capitals whose ink reaches the side of their box at one point only (a
+// foot, a bar end): set beside each other they stand closer than other
+// letters, so the typical gap does not measure their spacing.
+bool openRight(const std::string& text)
+{
+    return text.size() == 1 && in("AKLTVWXYkrvwxy", text[0]);
+}
+bool openLeft(const std::string& text)
+{
+    return text.size() == 1 && in("AJTVWXYvwxy", text[0]);
+}
+
 bool alphanumeric(const std::string& text)
 {
     return !text.empty() && (isDigit(text[0]) || isLetter(static_cast<unsigned char>(text[0])));
@@ -252,7 +264,10 @@ void LineText::insertWordSpaces(float capital)
             const bool byMean = count && gap > threshold && gap > 0.25 * tallest;
             // Between letters and digits only: a full stop or a bracket
             // sits alone in a wide cell in monospaced type.
-            const bool byMedian = typicalThreshold > 0 && float(gap - 1) > typicalThreshold
+            const bool open = openRight(m_characters[i - 1].text) && openLeft(m_characters[i].text);
+            const float pairThreshold
+                = open && typicalThreshold > 0 ? wordGap * capital : typicalThreshold;
+            const bool byMedian = pairThreshold > 0 && float(gap - 1) > pairThreshold
                 && alphanumeric(m_characters[i - 1].text) && alphanumeric(m_characters[i].text);
             if (byMean || byMedian) {
                 LineCharacter blank;

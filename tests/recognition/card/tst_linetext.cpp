@@ -114,6 +114,13 @@ private Q_SLOTS:
             << "ABCDEF" << QList<int> { -3, -3, 9, -2, -3 } << "ABC DEF";
         QTest::newRow("at the threshold") << "ABCDEF" << QList<int> { 4, 4, 10, 4, 4 } << "ABCDEF";
         QTest::newRow("just above") << "ABCDEF" << QList<int> { 4, 4, 11, 4, 4 } << "ABC DEF";
+        // A and T meet with their foot and bar: their gap without a word
+        // space is smaller than the typical one, so the same gap is a space.
+        QTest::newRow("open sides across a word gap")
+            << "DRATEC" << QList<int> { 4, 4, 9, 4, 4 } << "DRA TEC";
+        QTest::newRow("open sides below a word gap")
+            << "DRATEC" << QList<int> { 4, 4, 8, 4, 4 } << "DRATEC";
+        QTest::newRow("one open side") << "DRADEC" << QList<int> { 4, 4, 10, 4, 4 } << "DRADEC";
         // A full stop alone in a wide monospaced cell is no word gap.
         QTest::newRow("full stop in its cell")
             << "AB.DEF" << QList<int> { 4, 12, 12, 4, 4 } << "AB.DEF";
