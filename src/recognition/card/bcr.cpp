@@ -223,11 +223,20 @@ std::vector<std::string> BCR::readCard(const std::string& path)
             // odd letter would fall into strokes that pass for characters.
             {
                 const float pairWidth = reader.sharpened() ? 0.0f : 2 * digitWidth * lineCapital;
+                // A crisp line where much is unrecognised is noise, not
+                // touching pairs.
+                const long unknown = std::count_if(
+                    read.begin(), read.end(), [](const LineCharacter& c) { return c.uncertain; });
+                const bool fewUnknown = 4 * unknown <= long(read.size());
                 std::vector<CardGlyph> cutGlyphs;
                 bool cutAny = false;
                 for (size_t i = 0; i < glyphs.size() && i < read.size(); ++i) {
-                    if (read[i].uncertain && !glyphs[i].isMarker()
-                        && float(glyphs[i].box.width()) >= pairWidth) {
+                    // ... and no taller than a character: a blob of noise is
+                    // no pair.
+                    const bool pairShaped = reader.sharpened()
+                        || (fewUnknown && float(glyphs[i].box.width()) >= pairWidth
+                            && float(glyphs[i].box.height()) <= 1.15f * lineCapital);
+                    if (read[i].uncertain && !glyphs[i].isMarker() && pairShaped) {
                         std::vector<CardGlyph> halves = reader.cutApart(glyphs[i].box, lineCapital);
                         if (halves.size() == 2 && !halves[0].isMarker() && !halves[1].isMarker()) {
                             double halvesScore = 0;

@@ -55,7 +55,7 @@ bool isVowel(char c)
     return in("aeiouyAEIOUY", c);
 }
 
-// Capitals whose ink reaches the side of their box at one point only (a
+// Letters whose ink reaches the side of their box at one point only (a
 // foot, a bar end): set beside each other they stand closer than other
 // letters, so the typical gap does not measure their spacing.
 bool openRight(const std::string& text)
