@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/filereasons.h"
 #include "base/librarysettings.h"
 
 namespace veldra {
@@ -72,10 +73,6 @@ LibrarySettings indexSettings(const QCommandLineParser& parser);
 // alone, without the indexing machinery (see openIndex).
 std::optional<int> openDatabase(
     const QCommandLineParser& parser, std::unique_ptr<IndexDatabase>& database);
-
-// Why the file at path cannot be opened for reading ("no such file",
-// "permission denied", ...); empty when it can.
-QString unreadableReason(const QString& path);
 
 // For commands that touch the index: opens the index the settings file of
 // the data directory names, with thumbnails on; --database names another

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/imagefiles.h" // unreadableReason, reasonClause
+#include "base/filereasons.h"
 
 #include <QImage>
 #include <QRect>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/filereasons.h" // unreadableReason, reasonClause
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,13 +29,5 @@ struct ImageFiles
 // out: its thumbnails are not the user's pictures. Names are read as bytes,
 // so a name that is not UTF-8 is reported rather than lost.
 ImageFiles collectImageFiles(const QStringList& paths, const QString& dataDirectory);
-
-// Why the file at path cannot be opened for reading ("no such file",
-// "permission denied", ...); empty when it can.
-QString unreadableReason(const QString& path);
-
-// A system or toolkit message as the clause after "cannot read PATH: ":
-// its first letter in lower case.
-QString reasonClause(QString message);
 
 } // namespace veldra
