@@ -318,19 +318,29 @@ bool LineText::isNoise() const
     return alphanumeric < 2 || other > alphanumeric || 2 * unmatched > alphanumeric + other;
 }
 
-// An e-mail address has one @, the widest of its characters and one whose
-// shape varies most between fonts. When a word with a dot has none, its
-// widest character that no template matched is taken for it.
-void LineText::restoreAtSigns()
+template <typename F> void LineText::forEachWord(F&& f) const
 {
-    size_t start = 0;
     const size_t n = m_characters.size();
+    size_t start = 0;
     while (start < n) {
         while (start < n && m_characters[start].blank())
             ++start;
         size_t end = start;
         while (end < n && !m_characters[end].blank())
             ++end;
+        if (start < end)
+            f(start, end);
+        start = end;
+    }
+}
+
+// An e-mail address has one @, the widest of its characters and one whose
+// shape varies most between fonts. When a word with a dot has none, its
+// widest character that no template matched is taken for it.
+void LineText::restoreAtSigns()
+{
+    const size_t n = m_characters.size();
+    forEachWord([&](size_t start, size_t end) {
         bool dot = false;
         bool at = false;
         std::vector<int> widths;
@@ -356,8 +366,7 @@ void LineText::restoreAtSigns()
                 m_characters[widest].uncertain = false;
             }
         }
-        start = end;
-    }
+    });
 }
 
 // A t touching the i after it is cut as one body (read as b or t) with
@@ -571,13 +580,7 @@ void LineText::restoreLookAlikeSymbols()
     auto single = [this](size_t i) {
         return m_characters[i].text.size() == 1 ? m_characters[i].text[0] : char(0);
     };
-    size_t start = 0;
-    while (start < n) {
-        while (start < n && m_characters[start].blank())
-            ++start;
-        size_t end = start;
-        while (end < n && !m_characters[end].blank())
-            ++end;
+    forEachWord([&](size_t start, size_t end) {
         bool at = false;
         size_t lastDot = n;
         for (size_t i = start; i < end; ++i) {
@@ -597,8 +600,7 @@ void LineText::restoreLookAlikeSymbols()
             && isLetter(static_cast<unsigned char>(single(start - 2)))
             && isLetter(static_cast<unsigned char>(single(end + 1))))
             m_characters[start].text.assign(1, '&');
-        start = end;
-    }
+    });
 }
 
 } // namespace veldra

@@ -59,6 +59,8 @@ public:
     std::string text() const;
 
 private:
+    // Calls f(start, end) for each run of characters between blanks.
+    template <typename F> void forEachWord(F&& f) const;
     void restoreAtSigns();
     void restoreLookAlikeSymbols();
     void joinTouchingTi();
