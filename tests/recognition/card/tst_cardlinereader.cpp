@@ -1,3 +1,4 @@
+#include "cardtestimages.h"
 #include "recognition/card/cardlinereader.h"
 
 #include <QFont>
@@ -14,18 +15,7 @@ namespace {
 CardImage line(const QString& text, int pixelSize, int ink = 0, int paper = 255,
     int letterSpacing = 0, const QString& family = QStringLiteral("DejaVu Sans"))
 {
-    QFont font(family);
-    font.setPixelSize(pixelSize);
-    if (letterSpacing)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
-    const int width = QFontMetrics(font).horizontalAdvance(text) + pixelSize;
-    QImage image(width, pixelSize * 2, QImage::Format_RGB32);
-    image.fill(qRgb(paper, paper, paper));
-    QPainter painter(&image);
-    painter.setFont(font);
-    painter.setPen(QColor(ink, ink, ink));
-    painter.drawText(pixelSize / 2, pixelSize * 3 / 2, text);
-    painter.end();
+    const QImage image = test::textLineImage(text, pixelSize, ink, paper, letterSpacing, family);
     CardImage card = CardImage::fromQImage(image);
     card.convertToGrey();
     return card;

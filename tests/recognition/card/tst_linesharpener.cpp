@@ -1,9 +1,8 @@
+#include "cardtestimages.h"
 #include "recognition/card/cardlinereader.h"
 #include "recognition/card/linesharpener.h"
 
-#include <QFont>
 #include <QImage>
-#include <QPainter>
 #include <QTest>
 
 #include <numeric>
@@ -22,16 +21,7 @@ struct Grey
 
 Grey render(const QString& text, int pixelSize, int ink = 40, int paper = 235)
 {
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(pixelSize);
-    const int width = QFontMetrics(font).horizontalAdvance(text) + pixelSize;
-    QImage image(width, pixelSize * 2, QImage::Format_RGB32);
-    image.fill(qRgb(paper, paper, paper));
-    QPainter painter(&image);
-    painter.setFont(font);
-    painter.setPen(QColor(ink, ink, ink));
-    painter.drawText(pixelSize / 2, pixelSize * 3 / 2, text);
-    painter.end();
+    const QImage image = test::textLineImage(text, pixelSize, ink, paper);
     Grey grey { image.width(), image.height(), {} };
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
