@@ -5,6 +5,7 @@
 #include "cardlocator.h"
 #include "cardrectifier.h"
 #include "charclassifier.h"
+#include "confusionrules.h"
 #include "lightingcorrector.h"
 #include "linetext.h"
 #include "skewcorrector.h"
@@ -45,7 +46,9 @@ std::vector<LineCharacter> BCR::recognise(const std::vector<CardGlyph>& glyphs,
     // The look-alike rules were written for the sans-serif glyphs of the
     // main set; a family's own templates tell its letters apart, and the
     // rules would turn its serifs into other letters (r into E, i into T).
-    classifier.setRuleGroups(&set == m_templates.get() ? m_ruleGroups : 0);
+    // Only those that hold in every family run on a family's reading.
+    classifier.setRuleGroups(
+        &set == m_templates.get() ? m_ruleGroups : m_ruleGroups & ConfusionRules::familyGroups);
     std::vector<LineCharacter> characters;
     long votes = 0;
     int classified = 0;

@@ -1,5 +1,6 @@
 #include "confusionrules.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -56,6 +57,9 @@ enum Class {
     openSquare = 63,
     closeSquare = 64,
     rt = 65,
+    ft = 66,
+    rf = 68,
+    tt = 70,
     oslash = 77,
     oslash2 = 78
 };
@@ -151,11 +155,16 @@ int ConfusionRules::apply(int cls, uint32_t groups) const
     case sharpS:
     case eight:
         return enabled(2) ? ruleB8() : cls;
+    case o:
+    case zero:
+        if (!enabled(3) && enabled(18)) {
+            const int round = ruleRound();
+            return round == c || round == e ? round : cls;
+        }
+        [[fallthrough]];
     case c:
     case D:
     case G:
-    case o:
-    case zero:
         return enabled(3) ? ruleRound() : cls;
     case e:
     case s:
@@ -169,6 +178,8 @@ int ConfusionRules::apply(int cls, uint32_t groups) const
     case r:
     case t:
         return enabled(6) ? ruleFRT() : cls;
+    case one:
+        return enabled(6) && crossBar() ? t : cls;
     case g:
     case nine:
         return enabled(7) ? ruleG9() : cls;
@@ -186,7 +197,15 @@ int ConfusionRules::apply(int cls, uint32_t groups) const
         return enabled(11) ? ruleKX(K) : cls;
     case n:
     case rt:
-        return enabled(12) ? ruleN() : cls;
+        if (!enabled(12))
+            return cls;
+        if (const int result = ruleN(); result != rt || !enabled(17))
+            return result;
+        return rulePairs(rt);
+    case ft:
+    case rf:
+    case tt:
+        return enabled(17) ? rulePairs(cls) : cls;
     case P:
     case R:
         return enabled(13) ? rulePR() : cls;
@@ -250,6 +269,17 @@ int ConfusionRules::ruleRound() const
             return D;
         return leftAny(20, 21, 23, 25) <= 9 ? o : zero;
     }
+    // The opening of a c faces right around the middle; that of an e whose
+    // eye blur has filled lies below its bar, in the lower half.
+    int openTop = -1;
+    int openBottom = -1;
+    for (int row = 6; row <= 41; ++row)
+        if (!darkInRowFromRight(row, 25)) {
+            openTop = openTop < 0 ? row : openTop;
+            openBottom = row;
+        }
+    if (openTop >= 0 && openTop + openBottom >= 51)
+        return e;
     for (int px = 24; px <= 27; ++px)
         for (int py = 21; py <= 29; ++py)
             if (greyAt(px, py) < 80)
@@ -320,7 +350,7 @@ int ConfusionRules::ruleFRT() const
             }
     const int left3 = leftAny(35, 28, 30, 32);
     if (left1 - stem >= 1 && left3 - stem >= 1)
-        return rightAny(16, 39, 41, 43) - rightAny(16, 30, 32, 34) < 1 ? f : t;
+        return hookAboveBar(left3) ? f : t;
     const int top = leftAny(35, 5, 6, 7);
     const int middle = leftAny(35, 20, 22, 24);
     const int bottom = leftAny(35, 40, 41, 42);
@@ -329,6 +359,107 @@ int ConfusionRules::ruleFRT() const
     if (darkInColumnFromBottom(29, 22))
         return darkInColumnFromBottom(29, 35) ? E : F;
     return rightAny(16, 4, 6, 8) - rightAll(16, 12, 16, 20) < 3 ? l : r;
+}
+
+int ConfusionRules::firstDark(int y, int xmin, int xmax) const
+{
+    for (int px = xmin; px <= xmax; ++px)
+        if (dark(px, y))
+            return px;
+    return -1;
+}
+
+int ConfusionRules::lastDark(int y, int xmin, int xmax) const
+{
+    for (int px = xmax; px >= xmin; --px)
+        if (dark(px, y))
+            return px;
+    return -1;
+}
+
+// The f's arch bends right at its top; the t's stem ends there, and its
+// foot bends right instead. Blur and noise move a stem's edge by a pixel,
+// so the arch must reach well past the stem and past any foot. Looks at
+// the rightmost letter, from the top row down to lastRow.
+bool ConfusionRules::archBendsRight(int lastRow) const
+{
+    const int stemRight = rightAny(16, 30, 32, 34);
+    if (stemRight == 47)
+        return false;
+    int hook = -1;
+    for (int y = 4; y <= lastRow; ++y)
+        hook = std::max(hook, lastDark(y, 16, 43) - stemRight);
+    const int bottom = rightAny(16, 39, 41, 43);
+    const int foot = bottom == 47 ? 0 : bottom - stemRight;
+    return hook >= 4 && hook >= foot + 2;
+}
+
+bool ConfusionRules::hookAboveBar(int stemLeft) const
+{
+    // The cross-bar: the first row that reaches left of the stem.
+    int bar = -1;
+    for (int y = 4; y <= 30 && bar < 0; ++y) {
+        const int left = firstDark(y, 0, 43);
+        if (left >= 0 && left < stemLeft - 1)
+            bar = y;
+    }
+    return bar > 5 && archBendsRight(bar - 2);
+}
+
+// A bar across the upper half that reaches well out on both sides of the
+// stem: a t. The flag of a one reaches out to the left only.
+bool ConfusionRules::crossBar() const
+{
+    int stemLeft = 47;
+    int stemRight = -1;
+    for (int y : { 28, 30, 32 }) {
+        if (const int left = firstDark(y, 0, 43); left >= 0) {
+            stemLeft = std::min(stemLeft, left);
+            stemRight = std::max(stemRight, lastDark(y, 0, 43));
+        }
+    }
+    if (stemRight < 0)
+        return false;
+    for (int y = 6; y <= 22; ++y) {
+        const int left = firstDark(y, 0, 43);
+        if (left >= 0 && stemLeft - left >= 4 && lastDark(y, 0, 43) - stemRight >= 4)
+            return true;
+    }
+    return false;
+}
+
+int ConfusionRules::runWidth(int y, bool fromLeft) const
+{
+    int width = 0;
+    for (int i = 0; i <= 47; ++i) {
+        const int px = fromLeft ? i : 47 - i;
+        if (dark(px, y))
+            ++width;
+        else if (width > 0)
+            break;
+    }
+    return width;
+}
+
+// Two letters cut as one: an f differs from a t by its arch at the top.
+// The first letter of ft and tt reaches the top; its top is as wide as its
+// stem unless it bends. Of rt and rf only the second letter reaches the
+// top.
+int ConfusionRules::rulePairs(int cls) const
+{
+    if (cls == ft || cls == tt) {
+        int stem = 47;
+        for (int y : { 30, 32, 34 })
+            if (const int w = runWidth(y, true); w > 0)
+                stem = std::min(stem, w);
+        int top = 0;
+        for (int y = 4; y <= 7; ++y)
+            top = std::max(top, runWidth(y, true));
+        if (stem == 47)
+            return cls;
+        return top >= stem + 4 ? ft : tt;
+    }
+    return archBendsRight(7) ? rf : rt;
 }
 
 int ConfusionRules::ruleG9() const
@@ -425,7 +556,19 @@ int ConfusionRules::rulePR() const
         return F;
     if (!darkInColumnFromTop(20, 12))
         return K;
-    return darkInRowFromRight(42, 25) ? R : P;
+    // The R's leg reaches out to the right of its bowl at the foot; a P's
+    // foot (a serif, a blurred stem end) stays near its stem.
+    int left = 47;
+    int right = -1;
+    for (int y = 4; y <= 43; ++y)
+        if (const int first = firstDark(y, 0, 47); first >= 0) {
+            left = std::min(left, first);
+            right = std::max(right, lastDark(y, 0, 47));
+        }
+    int foot = -1;
+    for (int y = 40; y <= 43; ++y)
+        foot = std::max(foot, lastDark(y, 0, 47));
+    return right > left && 4 * (foot - left) >= 3 * (right - left) ? R : P;
 }
 
 int ConfusionRules::ruleQ() const
