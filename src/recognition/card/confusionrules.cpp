@@ -175,8 +175,11 @@ int ConfusionRules::apply(int cls, uint32_t groups) const
     case F:
         return enabled(5) ? ruleEF() : cls;
     case f:
-    case r:
     case t:
+        if (!enabled(6) && enabled(18))
+            return cls == t ? ruleFT(cls) : cls;
+        [[fallthrough]];
+    case r:
         return enabled(6) ? ruleFRT() : cls;
     case one:
         return enabled(6) && crossBar() ? t : cls;
@@ -338,7 +341,7 @@ int ConfusionRules::ruleEF() const
     return darkInColumnFromBottom(28, 40) ? E : F;
 }
 
-int ConfusionRules::ruleFRT() const
+int ConfusionRules::ruleFT(int cls) const
 {
     const int left1 = leftAny(35, 4, 6, 8);
     int stem = 0;
@@ -349,14 +352,27 @@ int ConfusionRules::ruleFRT() const
                 break;
             }
     const int left3 = leftAny(35, 28, 30, 32);
+    // A cross-bar reaching left of the stem above and below it.
     if (left1 - stem >= 1 && left3 - stem >= 1)
         return hookAboveBar(left3) ? f : t;
+    return cls;
+}
+
+int ConfusionRules::ruleFRT() const
+{
+    if (const int ft = ruleFT(-1); ft >= 0)
+        return ft;
     const int top = leftAny(35, 5, 6, 7);
     const int middle = leftAny(35, 20, 22, 24);
     const int bottom = leftAny(35, 40, 41, 42);
     if (top > middle + 2 && bottom > middle + 2)
         return c;
-    if (darkInColumnFromBottom(29, 22))
+    // E and F have a middle arm; a serif r's foot reaches as far out, but
+    // only at the bottom.
+    bool arm = false;
+    for (int y = 18; y <= 32 && !arm; ++y)
+        arm = dark(29, y);
+    if (arm)
         return darkInColumnFromBottom(29, 35) ? E : F;
     return rightAny(16, 4, 6, 8) - rightAll(16, 12, 16, 20) < 3 ? l : r;
 }

@@ -18,7 +18,8 @@ public:
     // groups: one bit per rule, in the order of the table (a/u, b/h, B/ß/8,
     // round letters, e/s/5/6, E/F, f/r/t, g/9, I/l/T/7, J, k/x, K, n/rt,
     // P/R, Q/@/Ø, &, brackets, letter pairs f/t), and one more that holds
-    // in every type family: an o open on the right is a c (or an e).
+    // in every type family: an o open on the right is a c (or an e), and a t
+    // that bends right above its cross-bar is an f.
     int apply(int cls, uint32_t groups = allGroups) const;
 
     static constexpr uint32_t allGroups = (1u << 19) - 1;
@@ -54,6 +55,8 @@ private:
     int ruleRound() const;
     int ruleE5() const;
     int ruleEF() const;
+    // f or t by the arch above the cross-bar; cls when there is no bar.
+    int ruleFT(int cls) const;
     int ruleFRT() const;
     int ruleG9() const;
     int ruleStem() const;

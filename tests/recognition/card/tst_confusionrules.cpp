@@ -197,9 +197,23 @@ private Q_SLOTS:
         QCOMPARE(read(openRound(25, 35), "0", family), QStringLiteral("e"));
         QCOMPARE(read(ring(), "o", family), QStringLiteral("o"));
         QCOMPARE(read(openRound(12, 35), "G", family), QStringLiteral("G"));
-        QCOMPARE(read(f(), "t", family), QStringLiteral("t"));
+        QCOMPARE(read(f(), "t", family), QStringLiteral("f"));
+        QCOMPARE(read(t(), "f", family), QStringLiteral("f"));
+        QCOMPARE(read(t(), "t", family), QStringLiteral("t"));
         QCOMPARE(read(t(), "1", family), QStringLiteral("1"));
         QCOMPARE(read(openRound(12, 35), "o", 0), QStringLiteral("o"));
+    }
+
+    // E and F have a middle arm; a serif r's foot reaches as far right,
+    // but only at the bottom.
+    void rOrE()
+    {
+        const Shape r
+            = Shape().bar(14, 4, 18, 43).bar(18, 4, 32, 9).bar(8, 4, 14, 7).bar(8, 40, 30, 43);
+        QCOMPARE(read(r, "r"), QStringLiteral("r"));
+        const Shape capitalF = Shape().bar(10, 4, 14, 43).bar(10, 4, 36, 8).bar(10, 20, 32, 24);
+        QCOMPARE(read(capitalF, "r"), QStringLiteral("F"));
+        QCOMPARE(read(Shape(capitalF).bar(10, 39, 36, 43), "r"), QStringLiteral("E"));
     }
 
     // The R's leg reaches out below its bowl; a P's foot stays by its stem.
