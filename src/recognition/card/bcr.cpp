@@ -81,8 +81,9 @@ std::vector<LineCharacter> BCR::recognise(const std::vector<CardGlyph>& glyphs,
         if (glyph.mark && character.text.size() == 1) {
             const auto base = static_cast<unsigned char>(character.text[0]);
             char32_t composed = m_tables.compose(base, markCharacter(glyph.mark));
-            // A dotted stem the vote read as a digit one is an i as well.
-            if (!composed && glyph.mark == '.' && (base == '1' || base == '|' || base == '!'))
+            // A dotted stem the vote or the rules read as a digit one, a
+            // bracket or a T (a slab-serif i) is an i as well.
+            if (!composed && glyph.mark == '.' && std::strchr("1|!()T", base) != nullptr)
                 composed = U'i';
             // Letters outside Latin-1 keep their base.
             if (composed && composed <= 0xFF)

@@ -30,6 +30,7 @@ enum Class {
     l = 19,
     n = 23,
     o = 25,
+    p = 26,
     P = 27,
     Q = 29,
     r = 30,
@@ -159,7 +160,7 @@ int ConfusionRules::apply(int cls, uint32_t groups) const
     case zero:
         if (!enabled(3) && enabled(18)) {
             const int round = ruleRound();
-            return round == c || round == e ? round : cls;
+            return round == c || round == e || round == p ? round : cls;
         }
         [[fallthrough]];
     case c:
@@ -272,8 +273,19 @@ int ConfusionRules::ruleRound() const
             return D;
         return leftAny(20, 21, 23, 25) <= 9 ? o : zero;
     }
+    // A bowl closed on the right above a stem that goes on down alone on
+    // the left: a p.
+    bool bowl = true;
+    for (int row = 10; row <= 20 && bowl; row += 2)
+        bowl = darkInRowFromRight(row, 25);
+    bool stemAlone = bowl;
+    for (int row = 38; row <= 41 && stemAlone; ++row)
+        stemAlone = !darkInRowFromRight(row, 25) && darkInRowFromLeft(row, 20);
+    if (stemAlone)
+        return p;
     // The opening of a c faces right around the middle; that of an e whose
-    // eye blur has filled lies below its bar, in the lower half.
+    // eye blur has filled lies below its bar, in the lower half, with the
+    // e's foot below it.
     int openTop = -1;
     int openBottom = -1;
     for (int row = 6; row <= 41; ++row)
@@ -281,7 +293,7 @@ int ConfusionRules::ruleRound() const
             openTop = openTop < 0 ? row : openTop;
             openBottom = row;
         }
-    if (openTop >= 0 && openTop + openBottom >= 51)
+    if (openTop >= 0 && openTop + openBottom >= 51 && openBottom <= 38)
         return e;
     for (int px = 24; px <= 27; ++px)
         for (int py = 21; py <= 29; ++py)

@@ -66,6 +66,12 @@ Shape ring()
     return Shape().bar(8, 12, 13, 35).bar(12, 6, 34, 11).bar(12, 36, 34, 41).bar(33, 12, 38, 35);
 }
 
+// A bowl closed on the right above a stem that goes on down alone.
+Shape p()
+{
+    return Shape().bar(8, 6, 12, 43).bar(8, 6, 36, 10).bar(32, 6, 36, 26).bar(8, 22, 36, 26);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Shape)
@@ -179,6 +185,12 @@ private Q_SLOTS:
                                        << "c";
         QTest::newRow("o") << ring() << "c"
                            << "o";
+        QTest::newRow("p") << p() << "o"
+                           << "p";
+        // A stem that reaches out right at the bottom is no p's (the bar
+        // across the middle makes it a G).
+        QTest::newRow("stem with a foot") << p().bar(8, 40, 30, 43) << "o"
+                                          << "G";
     }
     void roundOpenings()
     {
@@ -196,6 +208,7 @@ private Q_SLOTS:
         QCOMPARE(read(openRound(12, 35), "o", family), QStringLiteral("c"));
         QCOMPARE(read(openRound(25, 35), "0", family), QStringLiteral("e"));
         QCOMPARE(read(ring(), "o", family), QStringLiteral("o"));
+        QCOMPARE(read(p(), "o", family), QStringLiteral("p"));
         QCOMPARE(read(openRound(12, 35), "G", family), QStringLiteral("G"));
         QCOMPARE(read(f(), "t", family), QStringLiteral("f"));
         QCOMPARE(read(t(), "f", family), QStringLiteral("f"));
