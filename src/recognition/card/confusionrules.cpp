@@ -183,7 +183,7 @@ int ConfusionRules::apply(int cls, uint32_t groups) const
     case r:
         return enabled(6) ? ruleFRT() : cls;
     case one:
-        return enabled(6) && crossBar() ? t : cls;
+        return enabled(6) && crossBarRow() >= 6 ? t : cls;
     case g:
     case nine:
         return enabled(7) ? ruleG9() : cls;
@@ -434,9 +434,10 @@ bool ConfusionRules::hookAboveBar(int stemLeft) const
     return bar > 5 && archBendsRight(bar - 2);
 }
 
-// A bar across the upper half that reaches well out on both sides of the
-// stem: a t. The flag of a one reaches out to the left only.
-bool ConfusionRules::crossBar() const
+// The first row of a bar across the upper half that reaches well out on
+// both sides of the stem (a t's), -1 when there is none. The flag of a one
+// reaches out to the left only.
+int ConfusionRules::crossBarRow() const
 {
     int stemLeft = 47;
     int stemRight = -1;
@@ -447,13 +448,13 @@ bool ConfusionRules::crossBar() const
         }
     }
     if (stemRight < 0)
-        return false;
-    for (int y = 6; y <= 22; ++y) {
+        return -1;
+    for (int y = 4; y <= 22; ++y) {
         const int left = firstDark(y, 0, 43);
         if (left >= 0 && stemLeft - left >= 4 && lastDark(y, 0, 43) - stemRight >= 4)
-            return true;
+            return y;
     }
-    return false;
+    return -1;
 }
 
 int ConfusionRules::runWidth(int y, bool fromLeft) const
@@ -509,6 +510,10 @@ int ConfusionRules::ruleG9() const
 
 int ConfusionRules::ruleStem() const
 {
+    // A stem that rises well above a cross-bar: t or f (the bars of T and
+    // 7 are at the top).
+    if (crossBarRow() >= 8)
+        return hookAboveBar(leftAny(35, 28, 30, 32)) ? f : t;
     if (!darkInColumnFromTop(14, 11)) {
         const int upper = leftAny(43, 16, 17, 18);
         const int lower = leftAny(43, 35, 36, 37);

@@ -47,7 +47,7 @@ private:
     // met from the left (or right) side of the row.
     int runWidth(int y, bool fromLeft) const;
     int rulePairs(int cls) const;
-    bool crossBar() const;
+    int crossBarRow() const;
 
     int ruleAU() const;
     int ruleBH() const;

@@ -123,6 +123,20 @@ private Q_SLOTS:
         QCOMPARE(read(t(), "1", 0), QStringLiteral("1"));
     }
 
+    // A stem voted l, I, T or 7: a bar at the top is a T's; a stem that
+    // rises above its bar is a t's.
+    void stemOrT()
+    {
+        QCOMPARE(read(t(), "l"), QStringLiteral("t"));
+        QCOMPARE(read(t(), "I"), QStringLiteral("t"));
+        QCOMPARE(read(f(), "l"), QStringLiteral("f"));
+        const Shape capitalT = Shape().bar(18, 4, 22, 43).bar(8, 4, 32, 8);
+        QCOMPARE(read(capitalT, "T"), QStringLiteral("T"));
+        QCOMPARE(read(capitalT, "l"), QStringLiteral("T"));
+        // Four rows of stem above the bar are not yet a t's.
+        QCOMPARE(read(Shape().bar(18, 4, 22, 43).bar(8, 7, 32, 10), "T"), QStringLiteral("T"));
+    }
+
     // Two letters cut as one box.
     void letterPairs_data()
     {
