@@ -151,6 +151,11 @@ int ConfusionRules::apply(int cls, uint32_t groups) const
         return enabled(0) ? ruleAU() : cls;
     case b:
     case h:
+        // In every family a b closes its bowl at the bottom; serifs at the
+        // foot of an h may reach where a b's bowl is, so the reverse holds
+        // only for the sans-serif glyphs.
+        if (!enabled(1) && enabled(18))
+            return cls == b ? ruleBH() : cls;
         return enabled(1) ? ruleBH() : cls;
     case B:
     case sharpS:

@@ -19,7 +19,8 @@ public:
     // round letters, e/s/5/6, E/F, f/r/t, g/9, I/l/T/7, J, k/x, K, n/rt,
     // P/R, Q/@/Ø, &, brackets, letter pairs f/t), and one more that holds
     // in every type family: an o open on the right is a c (or an e), and a t
-    // that bends right above its cross-bar is an f.
+    // that bends right above its cross-bar is an f, a b whose bowl does
+    // not close at the bottom an h.
     int apply(int cls, uint32_t groups = allGroups) const;
 
     static constexpr uint32_t allGroups = (1u << 19) - 1;

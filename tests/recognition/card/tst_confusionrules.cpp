@@ -229,6 +229,11 @@ private Q_SLOTS:
         QCOMPARE(read(t(), "t", family), QStringLiteral("t"));
         QCOMPARE(read(t(), "1", family), QStringLiteral("1"));
         QCOMPARE(read(openRound(12, 35), "o", 0), QStringLiteral("o"));
+        const Shape h = Shape().bar(8, 4, 12, 43).bar(8, 20, 34, 24).bar(30, 20, 34, 43);
+        QCOMPARE(read(h, "b", family), QStringLiteral("h"));
+        QCOMPARE(read(Shape(h).bar(8, 39, 34, 43), "b", family), QStringLiteral("b"));
+        // A serif at the foot of the h's leg: the vote stands.
+        QCOMPARE(read(Shape(h).bar(20, 40, 38, 43), "h", family), QStringLiteral("h"));
     }
 
     // E and F have a middle arm; a serif r's foot reaches as far right,
