@@ -133,28 +133,6 @@ private Q_SLOTS:
             runCli({ "edges", input, "20", "58", m_dir.filePath("no/dir/out.png") }).exitCode, 1);
     }
 
-    // A few bytes claiming 15000 x 15000 pixels are refused before decoding.
-    void bombsAreRefused_data()
-    {
-        QTest::addColumn<QStringList>("command");
-        QTest::newRow("features") << QStringList { "features" };
-        QTest::newRow("faces") << QStringList { "faces", "--json" };
-        QTest::newRow("plates") << QStringList { "plates", "--json" };
-    }
-
-    void bombsAreRefused()
-    {
-        QFETCH(QStringList, command);
-        const QString file = m_dir.filePath("bomb.jpg");
-        QVERIFY(test::writeFile(file, test::bombJpeg(15000)));
-        command.insert(1, file);
-        const CliRun run = runCli(command);
-        QCOMPARE(run.exitCode, 1);
-        QVERIFY2(
-            run.err.contains(file + ": 15000 x 15000 pixels, above the limit of 100 megapixels"),
-            qPrintable(run.err));
-    }
-
     void featuresPrintOneJsonLinePerPicture()
     {
         const QString file = m_dir.filePath("red.png");
@@ -237,7 +215,6 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("command");
         const QString picture = m_dir.filePath("sample.png");
         QTest::newRow("list") << QStringList { "list" };
-        QTest::newRow("list --json") << QStringList { "list", "--json" };
         QTest::newRow("color") << QStringList { "color", "red" };
         QTest::newRow("mood") << QStringList { "mood", "0", "0", "50" };
         QTest::newRow("similar") << QStringList { "similar", picture };

@@ -39,12 +39,6 @@ QByteArray pictureBytes(int seed, const char* format = "PNG")
     return test::imageBytes(image, format);
 }
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TestCliFaults : public QObject
@@ -206,6 +200,10 @@ private Q_SLOTS:
         const QString notes = m_dir->filePath("notes.png");
         QVERIFY(test::writeFile(notes, "not a picture"));
         const QString out = m_dir->filePath("out.png");
+        // A few bytes claiming 15000 x 15000 pixels are refused before decoding.
+        const QString bomb = m_dir->filePath("bomb.jpg");
+        QVERIFY(test::writeFile(bomb, test::bombJpeg(15000)));
+        const QString tooLarge = "15000 x 15000 pixels, above the limit of 100 megapixels";
 
         const QList<std::pair<QStringList, QString>> cases {
             { { "edges", locked, "20", "58", out }, "permission denied" },
@@ -220,6 +218,9 @@ private Q_SLOTS:
             { { "plates", missing, "--json" }, "no such file" },
             { { "read-card", missing }, "no such file" },
             { { "read-card", locked }, "permission denied" },
+            { { "features", bomb }, tooLarge },
+            { { "faces", bomb, "--json" }, tooLarge },
+            { { "plates", bomb, "--json" }, tooLarge },
         };
         for (const auto& [arguments, reason] : cases) {
             const CliRun run = runCli(arguments, true);
@@ -281,7 +282,7 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.isEmpty());
         QVERIFY(QFile::exists(m_data + "/other.db"));
-        QCOMPARE(fileBytes(m_data + "/config.ini"), settings);
+        QCOMPARE(test::readFile(m_data + "/config.ini"), settings);
         // The settings file's database is still the one used.
         run = runCli({ "--data-dir", m_data, "list" });
         QCOMPARE(run.out.count('\n'), 1);

@@ -91,23 +91,6 @@ private Q_SLOTS:
         QCOMPARE(m_lumerax->indexingFuture().results(), QList<int>(8, AlreadyIndexed));
     }
 
-    void brokenFilesAreSkipped()
-    {
-        QStringList files = writePictures(m_index->path() + "/photos", 3);
-        const QString broken = m_index->path() + "/photos/broken.jpg";
-        QFile file(broken);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("\xFF\xD8\xFF\xE0 truncated");
-        file.close();
-        files.insert(1, broken);
-        files << m_index->path() + "/photos/missing.png";
-        QVERIFY(index(files));
-        QCOMPARE(rowCount("images"), 3);
-        QVERIFY(!QFile::exists(thumbnailPath(broken)));
-        QCOMPARE(m_lumerax->indexingFuture().results(),
-            QList<int>({ Indexed, Unreadable, Indexed, Indexed, Unreadable }));
-    }
-
     void queuedBatchesRunOneAfterTheOther()
     {
         const QStringList first = writePictures(m_index->path() + "/a", 5);

@@ -35,20 +35,6 @@ QString oldThumbnailName(const QString& path)
         + "." + extension;
 }
 
-bool exec(const QSqlDatabase& db, const QString& sql)
-{
-    QSqlQuery query(db);
-    return query.exec(sql);
-}
-
-QVariant scalarOf(const QSqlDatabase& db, const QString& sql)
-{
-    QSqlQuery query(db);
-    if (!query.exec(sql) || !query.next())
-        return QVariant();
-    return query.value(0);
-}
-
 // Folder, name and sequence of every row, for "nothing changed" checks.
 QStringList rowsOf(const QSqlDatabase& db)
 {
@@ -205,10 +191,11 @@ private Q_SLOTS:
         const QString data = m_library->dataPath() + "/";
         QVERIFY(QFile::remove(m_library->thumbnailPath(files.at(1))));
         QVERIFY(QFile::rename(m_library->thumbnailPath(files.at(0)), data + "shared.png"));
-        QVERIFY(exec(m_library->connection(), "update images set timg = 'shared.png'"));
+        QVERIFY(execSql("update images set timg = 'shared.png'", m_library->connection()));
 
         QCOMPARE(m_library->removeImages({ data + "shared.png" }).size(), 1);
-        QCOMPARE(scalarOf(m_library->connection(), "select count(*) from images").toInt(), 1);
+        QCOMPARE(
+            TestIndex::scalar("select count(*) from images", m_library->connection()).toInt(), 1);
         QVERIFY(QFile::exists(data + "shared.png"));
     }
 
@@ -238,7 +225,7 @@ private Q_SLOTS:
         batch.run(*m_library, inA + QStringList { b + "/b.png" });
         const QStringList rowsBefore = rowsOf(m_library->connection());
         const QMap<QString, QStringList> before = m_library->listAll();
-        QVERIFY(exec(m_library->connection(), refusal));
+        QVERIFY(execSql(refusal, m_library->connection()));
 
         // All of a: the last move would also drop the emptied folder.
         QStringList thumbnails;
@@ -254,7 +241,7 @@ private Q_SLOTS:
         for (const QString& file : inA)
             QVERIFY(QFile::exists(file));
         QCOMPARE(QDir(b).entryList(QDir::Files), QStringList { "b.png" });
-        exec(m_library->connection(), "PRAGMA query_only = 0");
+        execSql("PRAGMA query_only = 0", m_library->connection());
         QCOMPARE(rowsOf(m_library->connection()), rowsBefore);
         QCOMPARE(m_library->listAll(), before);
     }
@@ -372,9 +359,9 @@ private Q_SLOTS:
     void storeFailuresCarryTheEngineMessage()
     {
         const QStringList files = writePictures(m_dir->filePath("photos"), 2);
-        QVERIFY(exec(m_library->connection(),
-            "create trigger refuse before insert on images begin select raise(abort, 'database "
-            "or disk is full'); end"));
+        QVERIFY(execSql("create trigger refuse before insert on images begin select "
+                        "raise(abort, 'database or disk is full'); end",
+            m_library->connection()));
         BatchRun batch;
         batch.run(*m_library, files);
         QCOMPARE(batch.results, QList<int>({ StoreFailed, StoreFailed }));
@@ -400,7 +387,7 @@ private Q_SLOTS:
         const QString thumbnail = library.listAll().value(folder).first();
 
         // The server ends the connection, as a restart or a timeout would.
-        const int id = scalarOf(library.connection(), "select connection_id()").toInt();
+        const int id = TestIndex::scalar("select connection_id()", library.connection()).toInt();
         {
             QSqlDatabase killer = QSqlDatabase::addDatabase("QMYSQL", "killer");
             const ServerSettings& server = index.settings().server;
@@ -409,7 +396,7 @@ private Q_SLOTS:
             killer.setUserName(server.userName);
             killer.setPassword(server.password);
             QVERIFY(killer.open());
-            QVERIFY(exec(killer, QString("kill connection %1").arg(id)));
+            QVERIFY(execSql(QString("kill connection %1").arg(id), killer));
             killer.close();
         }
         QSqlDatabase::removeDatabase("killer");
@@ -435,19 +422,23 @@ private Q_SLOTS:
         batch.run(*m_library, files);
         QCOMPARE(batch.results, QList<int>({ StoreFailed }));
         QVERIFY(!batch.reasons.first().isEmpty());
-        QCOMPARE(scalarOf(m_library->connection(), "select count(*) from images").toInt(), 0);
+        QCOMPARE(
+            TestIndex::scalar("select count(*) from images", m_library->connection()).toInt(), 0);
     }
 
+    // The batch goes on past them, and keeps nothing of them.
     void brokenPhotoSaysWhy()
     {
         const QString folder = m_dir->filePath("photos");
-        QVERIFY(QDir().mkpath(folder));
+        const QStringList files = writePictures(folder, 1);
         QVERIFY(writeFile(folder + "/broken.jpg", "no picture at all"));
         BatchRun batch;
-        batch.run(*m_library, { folder + "/broken.jpg", folder + "/missing.jpg" });
-        QCOMPARE(batch.results, QList<int>({ Unreadable, Unreadable }));
+        batch.run(*m_library, { folder + "/broken.jpg", files.first(), folder + "/missing.jpg" });
+        QCOMPARE(batch.results, QList<int>({ Unreadable, Indexed, Unreadable }));
         QCOMPARE(batch.reasons.first(), "not a picture any image plug-in can read");
         QVERIFY2(batch.reasons.last().contains("No such file"), qPrintable(batch.reasons.last()));
+        QVERIFY(!QFile::exists(m_library->thumbnailPath(folder + "/broken.jpg")));
+        QCOMPARE(m_library->listAll().value(folder).size(), 1);
     }
 
     void deletedThumbnailsAreRebuilt()

@@ -80,6 +80,7 @@ private Q_SLOTS:
         QCOMPARE(settings.server.socket, QString("/run/db.sock"));
     }
 
+    // Beside the executable, unless a directory is named.
     void dataDirectoryBesideTheExecutable()
     {
         const QString app = m_dir->path() + "/app";
@@ -87,6 +88,9 @@ private Q_SLOTS:
         QCOMPARE(Config::chooseDataPath(QString(), app, m_dir->path() + "/user"), app + "/thumbs");
         QVERIFY(QFileInfo(app + "/thumbs").isDir());
         QVERIFY(!QFileInfo::exists(m_dir->path() + "/user/thumbs"));
+        const QString chosen = m_dir->path() + "/chosen/deeper";
+        QCOMPARE(Config::chooseDataPath(chosen, app, m_dir->path()), chosen);
+        QVERIFY(QFileInfo(chosen).isDir());
     }
 
     void unwritableApplicationDirectoryFallsBackToUserData()
@@ -169,13 +173,6 @@ private Q_SLOTS:
         QSettings fresh(m_dir->path() + "/fresh.conf", QSettings::IniFormat);
         QVERIFY(!takeOverSettings(none, fresh));
         QVERIFY(fresh.allKeys().isEmpty());
-    }
-
-    void overrideWins()
-    {
-        const QString chosen = m_dir->path() + "/chosen/deeper";
-        QCOMPARE(Config::chooseDataPath(chosen, m_dir->path(), m_dir->path()), chosen);
-        QVERIFY(QFileInfo(chosen).isDir());
     }
 
 private:

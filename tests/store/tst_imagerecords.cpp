@@ -205,6 +205,7 @@ private Q_SLOTS:
         QTest::newRow("negative is the front")
             << QStringList { "g1" } << "F" << -3
             << QStringList { "g1", "f0", "f1", "f2", "f3", "f4" } << QStringList { "g0" };
+        QTest::newRow("all away: the folder goes") << f << "G" << 0 << QStringList() << f + g;
         QTest::newRow("nothing") << QStringList() << "G" << 0 << f << g;
     }
 
@@ -232,20 +233,8 @@ private Q_SLOTS:
         QCOMPARE(namesOf(folderG), second);
         QCOMPARE(sequencesOf(folderF), contiguous(first.size()));
         QCOMPARE(sequencesOf(folderG), contiguous(second.size()));
-    }
-
-    void emptiedFolderIsDropped()
-    {
-        const QString folderF = m_index->path() + "/F";
-        const QString folderG = m_index->path() + "/G";
-        QVERIFY(insertImage(*currentIndex(), record(folderF + "/a")));
-        QVERIFY(insertImage(*currentIndex(), record(folderF + "/b")));
-        QVERIFY(insertImage(*currentIndex(), record(folderG + "/c")));
-        moveImageRows(
-            *currentIndex(), folderId(*currentIndex(), folderG), 0, { imageId("a"), imageId("b") });
-        QCOMPARE(folderId(*currentIndex(), folderF), 0);
-        QCOMPARE(namesOf(folderG), QStringList({ "a", "b", "c" }));
-        QCOMPARE(TestIndex::scalar("select count(*) from colors").toInt(), 3);
+        QCOMPARE(folderId(*currentIndex(), folderF) != 0, !first.isEmpty());
+        QCOMPARE(TestIndex::scalar("select count(*) from colors").toInt(), 7);
     }
 
     void filesMoveWithTheirRows()
