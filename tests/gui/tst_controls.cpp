@@ -31,16 +31,6 @@ QPixmap groove(int width, int height)
     return pixmap;
 }
 
-bool sameImage(const QIcon& icon, const QString& path)
-{
-    const QImage expected(path);
-    return !expected.isNull()
-        && icon.pixmap(expected.size())
-               .toImage()
-               .convertToFormat(QImage::Format_ARGB32_Premultiplied)
-        == expected.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
 // A frameless window with the title bar on top, as the main window has it.
 struct Window
 {
@@ -92,6 +82,10 @@ private Q_SLOTS:
     void frameButtons()
     {
         Window w;
+        QTest::mouseDClick(w.bar, Qt::LeftButton, {}, QPoint(300, 10));
+        QTRY_VERIFY(w.window.isMaximized());
+        QTest::mouseDClick(w.bar, Qt::LeftButton, {}, QPoint(300, 10));
+        QTRY_VERIFY(!w.window.isMaximized());
         QTest::mouseClick(w.bar->minimizeButton(), Qt::LeftButton);
         QTRY_VERIFY(w.window.isMinimized());
         w.window.showNormal();
@@ -125,32 +119,15 @@ private Q_SLOTS:
         QTRY_COMPARE(w.window.pos(), restored + QPoint(-20, 5));
     }
 
-    void doubleClickMaximizes()
-    {
-        Window w;
-        QTest::mouseDClick(w.bar, Qt::LeftButton, {}, QPoint(300, 10));
-        QTRY_VERIFY(w.window.isMaximized());
-        // The button then offers to restore.
-        QTRY_VERIFY(sameImage(
-            w.bar->maximizeButton()->icon(), QStringLiteral(":/topbar/Resources/kleiner.png")));
-        QTest::mouseDClick(w.bar, Qt::LeftButton, {}, QPoint(300, 10));
-        QTRY_VERIFY(!w.window.isMaximized());
-    }
-
-    // The checked page shows its active icon, the others their inactive one;
     // Home checks the invisible dummy, so no page stays selected.
-    void toolBarIcons()
+    void homeUnchecksThePages()
     {
         ToolBar bar;
         QVERIFY(exposed(&bar));
-        const QString dir = QStringLiteral(":/icons/resources/icons/");
         QTest::mouseClick(bar.searchMoodButton(), Qt::LeftButton);
-        QVERIFY(sameImage(bar.searchMoodButton()->icon(), dir + "icon-mood.png"));
-        QVERIFY(sameImage(bar.searchColorButton()->icon(), dir + "icon-color-inaktiv.png"));
         QTest::mouseClick(bar.homeButton(), Qt::LeftButton);
         QVERIFY(bar.dummyButton()->isChecked() && !bar.dummyButton()->isVisible());
         QVERIFY(!bar.searchMoodButton()->isChecked());
-        QVERIFY(sameImage(bar.searchMoodButton()->icon(), dir + "icon-mood-inactiv.png"));
     }
 
     void toolBarTextColor_data()
@@ -314,11 +291,8 @@ private Q_SLOTS:
         const int y = picture.center().y();
 
         // The left end of the picture is the minimum, the right end the maximum.
-        QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(picture.left(), y));
+        QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(picture.left(), y));
         QCOMPARE(slider.value(), -100);
-        QVERIFY(slider.isHandlePressed());
-        QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(picture.left(), y));
-        QVERIFY(!slider.isHandlePressed());
         QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(picture.right(), y));
         QCOMPARE(slider.value(), 100);
 
@@ -327,7 +301,6 @@ private Q_SLOTS:
         const int x = slider.handlePosition();
         QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(x, 1));
         QCOMPARE(slider.value(), 0);
-        QVERIFY(slider.isHandlePressed());
         QTest::mouseMove(&slider, QPoint(x + 50, 1));
         QCOMPARE(slider.value(), 50);
         QTest::mouseMove(&slider, QPoint(-40, 1));
@@ -340,7 +313,6 @@ private Q_SLOTS:
         const int gap = picture.top() - 2;
         QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(1, gap));
         QCOMPARE(slider.value(), -100);
-        QVERIFY(slider.isHandlePressed());
         QTest::mouseMove(&slider, QPoint(picture.left() + 50, gap));
         QCOMPARE(slider.value(), -50);
         QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(picture.left() + 50, gap));

@@ -151,11 +151,7 @@ private Q_SLOTS:
         QCOMPARE(redThumbnails.size(), 4);
         for (const QString& thumbnail : redThumbnails)
             QVERIFY(QFile::exists(thumbnail));
-        QAbstractItemModel* folders = tabs->folderView()->model();
-        QVERIFY(!folders
-                     ->match(folders->index(0, 0), Qt::UserRole + 1, m_red, 1,
-                         Qt::MatchRecursive | Qt::MatchExactly)
-                     .isEmpty());
+        QVERIFY(tabs->folderModel()->findFolder(m_red));
 
         // A colour search brings the colour page to the front, off the
         // folder tab, with the red pictures first.

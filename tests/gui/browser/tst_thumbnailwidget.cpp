@@ -575,24 +575,26 @@ private Q_SLOTS:
         QTRY_VERIFY(!zoom);
     }
 
+    // Each carries the source picture the model names.
+    void buttonsEmitAndClose_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QByteArray>("signal");
+        QTest::newRow("similar") << "m_similarButton" << QByteArray(SIGNAL(findSimilar(QString)));
+        QTest::newRow("faces") << "m_faceButton" << QByteArray(SIGNAL(recognizeFaces(QString)));
+    }
     void buttonsEmitAndClose()
     {
+        QFETCH(QString, button);
+        QFETCH(QByteArray, signal);
         ZoomFixture f;
         QPointer<ZoomWidget> zoom = f.open(1);
         enter(zoom);
-        // Both carry the source picture the model names.
         f.model.setSourceLookup([](const QString& thumbnail) { return thumbnail + ".source"; });
-        QSignalSpy similar(zoom.data(), &ZoomWidget::findSimilar);
-        QTest::mouseClick(zoom->findChild<QToolButton*>("m_similarButton"), Qt::LeftButton);
+        QSignalSpy emitted(zoom.data(), signal.constData());
+        QTest::mouseClick(zoom->findChild<QToolButton*>(button), Qt::LeftButton);
         QCOMPARE(
-            similar, QList<QVariantList>({ { f.thumbnail(1).data().toString() + ".source" } }));
-        QTRY_VERIFY(!zoom);
-
-        zoom = f.open(0);
-        enter(zoom);
-        QSignalSpy faces(zoom.data(), &ZoomWidget::recognizeFaces);
-        QTest::mouseClick(zoom->findChild<QToolButton*>("m_faceButton"), Qt::LeftButton);
-        QCOMPARE(faces, QList<QVariantList>({ { f.thumbnail(0).data().toString() + ".source" } }));
+            emitted, QList<QVariantList>({ { f.thumbnail(1).data().toString() + ".source" } }));
         QTRY_VERIFY(!zoom);
     }
 
