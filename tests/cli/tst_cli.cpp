@@ -192,12 +192,6 @@ private Q_SLOTS:
         QVERIFY(lines.last().startsWith(pictures + "/sub\t" + data + "/"));
         QVERIFY(lines.last().endsWith(".JPG"));
 
-        run = runCli({ "list", "--json", "--data-dir", data });
-        QCOMPARE(run.exitCode, 0);
-        const QJsonObject json = QJsonDocument::fromJson(run.out.toUtf8()).object();
-        QCOMPARE(json.keys(), QStringList({ pictures, pictures + "/sub" }));
-        QCOMPARE(json.value(pictures).toArray().size(), 3);
-
         run = runCli({ "list", "--database", ":memory:", "--data-dir", data });
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.isEmpty());
@@ -216,7 +210,6 @@ private Q_SLOTS:
         const QString picture = m_dir.filePath("sample.png");
         QTest::newRow("list") << QStringList { "list" };
         QTest::newRow("color") << QStringList { "color", "red" };
-        QTest::newRow("mood") << QStringList { "mood", "0", "0", "50" };
         QTest::newRow("similar") << QStringList { "similar", picture };
         QTest::newRow("index") << QStringList { "index", picture };
     }

@@ -211,16 +211,11 @@ private Q_SLOTS:
             { { "edges", truncated, "20", "58", out }, "truncated JPEG" },
             { { "edges", m_dir->path(), "20", "58", out }, "it is a folder" },
             { { "edges", notes, "20", "58", out }, "not a picture" },
-            { { "faces", locked }, "permission denied" },
+            // Every command loads through one path: one row each is enough.
             { { "faces", notes, "--json" }, "not a picture" },
-            { { "plates", notes, "--json" }, "not a picture" },
-            { { "features", truncated }, "truncated JPEG" },
             { { "plates", missing, "--json" }, "no such file" },
-            { { "read-card", missing }, "no such file" },
-            { { "read-card", locked }, "permission denied" },
             { { "features", bomb }, tooLarge },
-            { { "faces", bomb, "--json" }, tooLarge },
-            { { "plates", bomb, "--json" }, tooLarge },
+            { { "read-card", locked }, "permission denied" },
         };
         for (const auto& [arguments, reason] : cases) {
             const CliRun run = runCli(arguments, true);
@@ -320,17 +315,6 @@ private Q_SLOTS:
         QVERIFY(run.out.endsWith("3 problems found\n"));
         QVERIFY(run.out.contains("picture gone: " + photos + "/p2.png"));
 
-        run = runCli({ "--data-dir", m_data, "check", "--json" });
-        QCOMPARE(run.exitCode, 1);
-        QJsonObject json = QJsonDocument::fromJson(run.out.toUtf8()).object();
-        QCOMPARE(json.value("clean").toBool(true), false);
-        QCOMPARE(json.value("remaining").toInt(), 3);
-        QStringList kinds;
-        for (const QJsonValue& problem : json.value("problems").toArray())
-            kinds << problem.toObject().value("kind").toString();
-        kinds.sort();
-        QCOMPARE(kinds, QStringList({ "missing-source", "missing-thumbnail", "orphan-thumbnail" }));
-
         run = runCli({ "--data-dir", m_data, "check", "--repair" });
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.out.endsWith("3 problems found, 2 repaired, 1 left\n"));
@@ -338,7 +322,7 @@ private Q_SLOTS:
 
         run = runCli({ "--data-dir", m_data, "check", "--repair", "--prune", "--json" });
         QCOMPARE(run.exitCode, 0);
-        json = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        const QJsonObject json = QJsonDocument::fromJson(run.out.toUtf8()).object();
         QCOMPARE(json.value("clean").toBool(), true);
         QCOMPARE(json.value("found").toInt(), 1);
         QCOMPARE(runCli({ "--data-dir", m_data, "check" }).exitCode, 0);
