@@ -261,18 +261,17 @@ private Q_SLOTS:
         QCOMPARE(namesOf(to), QStringList({ "a.png", "d.png", "t.png" }));
         QCOMPARE(namesOf(from), QStringList({ "b.png", "c.png" }));
         QCOMPARE(sourceImagePath(*currentIndex(), thumbnailName(from + "/a.png")), to + "/a.png");
-    }
 
-    void reorderingInsideAFolderKeepsTheFiles()
-    {
-        const QString folder = m_index->path() + "/f";
-        for (const char* name : { "a.png", "b.png", "c.png" })
-            QVERIFY(indexPicture(folder + "/" + name));
-        const QStringList moved
-            = moveImages(*currentIndex(), folder, 0, { thumbnailPath(folder + "/c.png") });
-        QCOMPARE(moved.size(), 1);
-        QCOMPARE(namesOf(folder), QStringList({ "c.png", "a.png", "b.png" }));
-        QVERIFY(QFile::exists(folder + "/c.png"));
+        // Within its folder only the order changes; nothing moves into a
+        // folder the index does not know.
+        QCOMPARE(moveImages(*currentIndex(), to, 0, { thumbnailPath(to + "/t.png") }).size(), 1);
+        QCOMPARE(namesOf(to), QStringList({ "t.png", "a.png", "d.png" }));
+        QVERIFY(QFile::exists(to + "/t.png"));
+        QVERIFY(QDir().mkpath(m_index->path() + "/new"));
+        QVERIFY(
+            moveImages(*currentIndex(), m_index->path() + "/new", 0, { thumbnails[0] }).isEmpty());
+        QVERIFY(QFile::exists(to + "/a.png"));
+        QCOMPARE(namesOf(to), QStringList({ "t.png", "a.png", "d.png" }));
     }
 
     void removal_data()
@@ -361,17 +360,6 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(thumbnail));
         QVERIFY(!insertImage(*currentIndex(), record(folder + "/b")));
         QVERIFY(isNewImage(*currentIndex(), folder + "/b"));
-    }
-
-    void nothingMovesIntoAnUnknownFolder()
-    {
-        const QString from = m_index->path() + "/from";
-        QVERIFY(QDir().mkpath(m_index->path() + "/new") && indexPicture(from + "/a.png"));
-        QVERIFY(moveImages(
-            *currentIndex(), m_index->path() + "/new", 0, { thumbnailPath(from + "/a.png") })
-                    .isEmpty());
-        QVERIFY(QFile::exists(from + "/a.png"));
-        QCOMPARE(namesOf(from), QStringList({ "a.png" }));
     }
 
 private:

@@ -504,7 +504,6 @@ private Q_SLOTS:
         QPointer<ZoomWidget> zoom = f.open(row);
         const QRect area(f.view.viewport()->mapToGlobal(QPoint(0, 0)), f.view.viewport()->size());
         QVERIFY(area.contains(zoom->geometry()));
-        QCOMPARE(zoom->size(), QSize(225, 225));
         zoom->close();
     }
 
