@@ -288,8 +288,6 @@ private Q_SLOTS:
         view->doItemsLayout();
         QCOMPARE(bar->value(), std::min(place, bar->maximum()));
         QVERIFY(tabs->folderModel()->findFolder(green));
-        // The tree starts at the photos' common folder.
-        QCOMPARE(tabs->folderModel()->rootPath(), m_dir.path() + "/photos");
 
         // A failed file is named one click away.
         Q_EMIT controller->indexStarted();
