@@ -246,6 +246,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("action");
         QTest::addColumn<QString>("format");
         QTest::newRow("link action") << int(Qt::LinkAction) << "application/lumerax";
+        QTest::newRow("ignore action") << int(Qt::IgnoreAction) << "application/lumerax";
         QTest::newRow("foreign format") << int(Qt::MoveAction) << "text/uri-list";
     }
     void dropIsRefused()

@@ -558,6 +558,7 @@ private Q_SLOTS:
             { "/home/anna/Pictures/2023", pictures(1) } });
         QCOMPARE(model.rootPath(), QString("/home/anna/Pictures"));
         QCOMPARE(model.index(0, 0).data(FolderModel::PathRole).toString(), model.rootPath());
+        QCOMPARE(model.index(0, 0).data(Qt::ToolTipRole).toString(), model.rootPath());
         QCOMPARE(model.findFolder("/home/anna/Pictures/2024/Summer")->text(), QString("Summer"));
         QVERIFY(!model.findFolder("/home/anna"));
         QVERIFY(!model.findFolder("home/anna/Pictures"));
