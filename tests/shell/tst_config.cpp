@@ -96,16 +96,13 @@ private Q_SLOTS:
         // The temporary directory is the last resort.
         QCOMPARE(Config::chooseDataPath(QString(), blocked, blocked), QDir::tempPath());
         QCOMPARE(Config::chooseDataPath(QString(), blocked, QString()), QDir::tempPath());
-    }
 
-    void readOnlyThumbsDirectoryIsNotUsed()
-    {
+        // A thumbs folder there that cannot be written is passed over too.
         const QString app = m_dir->path() + "/app";
         QVERIFY(QDir().mkpath(app + "/thumbs"));
         QFile::setPermissions(app + "/thumbs", QFile::ReadOwner | QFile::ExeOwner);
         if (QFileInfo(app + "/thumbs").isWritable())
             QSKIP("permissions do not restrict this user (root)");
-        const QString user = m_dir->path() + "/user";
         QCOMPARE(Config::chooseDataPath(QString(), app, user), user + "/thumbs");
         QFile::setPermissions(
             app + "/thumbs", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -103,10 +103,16 @@ private Q_SLOTS:
         QCOMPARE(QDir::cleanPath(QCoreApplication::applicationDirPath() + stored), absolute);
     }
 
+    // A picture is known by its folder and exact name.
     void insertAppendsToTheFolder()
     {
         const QString folder = m_index->path() + "/photos";
+        QVERIFY(isNewImage(*currentIndex(), folder + "/a.jpg"));
         QVERIFY(insertImage(*currentIndex(), record(folder + "/a.jpg")));
+        QVERIFY(!isNewImage(*currentIndex(), folder + "/a.jpg"));
+        QVERIFY(isNewImage(*currentIndex(), folder + "/A.jpg"));
+        QVERIFY(isNewImage(*currentIndex(), folder + "/a.jpeg"));
+        QVERIFY(isNewImage(*currentIndex(), m_index->path() + "/elsewhere/a.jpg"));
         QVERIFY(insertImage(*currentIndex(), record(folder + "/b.jpg", {})));
         QVERIFY(insertImage(*currentIndex(), record(m_index->path() + "/other/c.jpg")));
 
@@ -143,17 +149,6 @@ private Q_SLOTS:
         QVERIFY(error.isEmpty());
         QCOMPARE(
             TestIndex::scalar("select c_500 + 10 * c_0 from colors where id = 41").toInt(), 37);
-    }
-
-    void newImagesAreToldByFolderAndExactName()
-    {
-        const QString folder = m_index->path() + "/photos";
-        QVERIFY(isNewImage(*currentIndex(), folder + "/a.jpg"));
-        QVERIFY(insertImage(*currentIndex(), record(folder + "/a.jpg")));
-        QVERIFY(!isNewImage(*currentIndex(), folder + "/a.jpg"));
-        QVERIFY(isNewImage(*currentIndex(), folder + "/A.jpg"));
-        QVERIFY(isNewImage(*currentIndex(), folder + "/a.jpeg"));
-        QVERIFY(isNewImage(*currentIndex(), m_index->path() + "/elsewhere/a.jpg"));
     }
 
     void sourcePathsAndListing()
