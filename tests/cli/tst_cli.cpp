@@ -423,16 +423,6 @@ private Q_SLOTS:
             pixelateRegions(reduced, PlateLocator::locate(reduced, Detector::Default), 10));
     }
 
-    void readCardFailsOnWhatIsNoJpeg()
-    {
-        QVERIFY(savePlain(m_dir.filePath("card.png"), 300, 200, Qt::white));
-        const CliRun run = runCli({ "read-card", m_dir.filePath("card.png") });
-        QCOMPARE(run.exitCode, 1);
-        QVERIFY(run.out.isEmpty());
-        QVERIFY2(run.err.contains("Trouble with file format.\nCan't read the card. Sorry. :(\n"),
-            qPrintable(run.err));
-    }
-
     void readCardPrintsUtf8Lines()
     {
         const QString file = m_dir.filePath("card.jpg");
@@ -472,6 +462,14 @@ private Q_SLOTS:
         QVERIFY(vcard.out.startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\n"));
         QVERIFY2(vcard.out.contains("ADR;TYPE=WORK:;;;Berlin;;10115;"), qPrintable(vcard.out));
         QCOMPARE(runCli({ "read-card", file, "--vcard", "--json" }).exitCode, 2);
+
+        // What is no JPEG is not read, and said so.
+        QVERIFY(savePlain(m_dir.filePath("card.png"), 300, 200, Qt::white));
+        const CliRun png = runCli({ "read-card", m_dir.filePath("card.png") });
+        QCOMPARE(png.exitCode, 1);
+        QVERIFY(png.out.isEmpty());
+        QVERIFY2(png.err.contains("Trouble with file format.\nCan't read the card. Sorry. :(\n"),
+            qPrintable(png.err));
     }
 
 private:

@@ -79,44 +79,38 @@ class TestControls : public QObject
 private Q_SLOTS:
     void initTestCase() { QApplication::setStyle(new ProxyStyle); }
 
-    void frameButtons()
-    {
-        Window w;
-        QTest::mouseDClick(w.bar, Qt::LeftButton, {}, QPoint(300, 10));
-        QTRY_VERIFY(w.window.isMaximized());
-        QTest::mouseDClick(w.bar, Qt::LeftButton, {}, QPoint(300, 10));
-        QTRY_VERIFY(!w.window.isMaximized());
-        QTest::mouseClick(w.bar->minimizeButton(), Qt::LeftButton);
-        QTRY_VERIFY(w.window.isMinimized());
-        w.window.showNormal();
-        QTest::mouseClick(w.bar->closeButton(), Qt::LeftButton);
-        QVERIFY(!w.window.isVisible());
-    }
-
-    void dragging()
+    // The bar moves the window unless it is maximised; its buttons and a
+    // double click maximise, restore, minimise and close it.
+    void titleBar()
     {
         Window w;
         const QPoint start = w.window.pos();
         w.drag(QPoint(50, 20));
         QTRY_COMPARE(w.window.pos(), start + QPoint(50, 20));
-
         // Moving without a press does nothing.
         QTest::mouseMove(w.bar, QPoint(10, 10));
         QCOMPARE(w.window.pos(), start + QPoint(50, 20));
 
-        // A maximised window stays where it is.
         QTest::mouseClick(w.bar->maximizeButton(), Qt::LeftButton);
         QTRY_VERIFY(w.window.isMaximized());
         const QPoint maximized = w.window.pos();
         w.drag(QPoint(40, 30));
         QCOMPARE(w.window.pos(), maximized);
-
-        // Restored, it moves again.
-        QTest::mouseClick(w.bar->maximizeButton(), Qt::LeftButton);
+        QTest::mouseDClick(w.bar, Qt::LeftButton, {}, QPoint(300, 10));
         QTRY_VERIFY(!w.window.isMaximized());
         const QPoint restored = w.window.pos();
         w.drag(QPoint(-20, 5));
         QTRY_COMPARE(w.window.pos(), restored + QPoint(-20, 5));
+        QTest::mouseDClick(w.bar, Qt::LeftButton, {}, QPoint(300, 10));
+        QTRY_VERIFY(w.window.isMaximized());
+        QTest::mouseClick(w.bar->maximizeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!w.window.isMaximized());
+
+        QTest::mouseClick(w.bar->minimizeButton(), Qt::LeftButton);
+        QTRY_VERIFY(w.window.isMinimized());
+        w.window.showNormal();
+        QTest::mouseClick(w.bar->closeButton(), Qt::LeftButton);
+        QVERIFY(!w.window.isVisible());
     }
 
     // Home checks the invisible dummy, so no page stays selected.
