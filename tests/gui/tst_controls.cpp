@@ -315,13 +315,8 @@ private Q_SLOTS:
         QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(picture.right() - 10, 1));
         QCOMPARE(slider.value(), 90);
         QVERIFY(!changed.isEmpty());
-    }
 
-    void sliderWheel()
-    {
-        DesignSlider slider;
-        slider.setPixmap(groove(100, 4));
-        slider.setRange(0, 100);
+        // A notch of the wheel moves by the wheel lines, up to the end.
         slider.setValue(50);
         const int lines = QApplication::wheelScrollLines();
         turnWheel(&slider, 120); // away from the user

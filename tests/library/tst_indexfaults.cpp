@@ -356,19 +356,29 @@ private Q_SLOTS:
         QCOMPARE(batch.reasons.first(), "24 x 16 pixels, above the limit of 0.0001 megapixels");
     }
 
-    void storeFailuresCarryTheEngineMessage()
+    // A thumbnail that cannot be written or a refused row fails the file
+    // with the reason, and nothing of it is kept.
+    void storeFailuresCarryTheReason()
     {
-        const QStringList files = writePictures(m_dir->filePath("photos"), 2);
+        const QStringList files = writePictures(m_dir->filePath("photos"), 3);
+        // A directory where the thumbnail must go: it cannot be written.
+        QVERIFY(QDir().mkpath(m_library->thumbnailPath(files.last())));
+        BatchRun batch;
+        batch.run(*m_library, { files.last() });
+        QCOMPARE(batch.results, QList<int>({ StoreFailed }));
+        QVERIFY(!batch.reasons.first().isEmpty());
+
         QVERIFY(execSql("create trigger refuse before insert on images begin select "
                         "raise(abort, 'database or disk is full'); end",
             m_library->connection()));
-        BatchRun batch;
-        batch.run(*m_library, files);
+        batch.run(*m_library, files.mid(0, 2));
         QCOMPARE(batch.results, QList<int>({ StoreFailed, StoreFailed }));
         for (const QString& reason : std::as_const(batch.reasons))
             QVERIFY2(reason.contains("database or disk is full"), qPrintable(reason));
-        // Nothing of the refused pictures is kept.
-        QCOMPARE(QDir(m_library->dataPath()).entryList({ "*.png", "*.pending" }), QStringList());
+        QCOMPARE(
+            TestIndex::scalar("select count(*) from images", m_library->connection()).toInt(), 0);
+        QCOMPARE(QDir(m_library->dataPath()).entryList({ "*.png", "*.pending" }, QDir::Files),
+            QStringList());
     }
 
     void serverGoneIsNamed()
@@ -411,19 +421,6 @@ private Q_SLOTS:
         QVERIFY(!failures.first().reason.isEmpty());
         for (const QString& file : files)
             QVERIFY(QFile::exists(file));
-    }
-
-    void unwritableThumbnailFailsTheFileWithTheReason()
-    {
-        const QStringList files = writePictures(m_dir->filePath("photos"), 1);
-        // A directory where the thumbnail must go: it cannot be written.
-        QVERIFY(QDir().mkpath(m_library->thumbnailPath(files.first())));
-        BatchRun batch;
-        batch.run(*m_library, files);
-        QCOMPARE(batch.results, QList<int>({ StoreFailed }));
-        QVERIFY(!batch.reasons.first().isEmpty());
-        QCOMPARE(
-            TestIndex::scalar("select count(*) from images", m_library->connection()).toInt(), 0);
     }
 
     // The batch goes on past them, and keeps nothing of them.
