@@ -523,38 +523,29 @@ private Q_SLOTS:
         QTRY_VERIFY(!zoom || !zoom->isVisible());
     }
 
-    // A lost leave event does not leave a thumbnail enlarged: the pointer
-    // outside the overlay shrinks and closes it.
-    void overlayClosesWhenThePointerIsElsewhere()
-    {
-        ZoomFixture f;
-        QPointer<ZoomWidget> zoom = f.open(1);
-        auto* check = zoom->findChild<QTimer*>("pointerCheckTimer");
-        QSignalSpy ticks(check, &QTimer::timeout);
-        QCursor::setPos(zoom->geometry().center());
-        enter(zoom);
-        check->start();
-        QVERIFY(ticks.wait());
-        QVERIFY(zoom && zoom->isVisible());
-        // Away, and the leave event is lost.
-        LeaveEater eater;
-        zoom->installEventFilter(&eater);
-        QCursor::setPos(zoom->geometry().bottomRight() + QPoint(40, 40));
-        QTRY_VERIFY(!zoom);
-    }
-
-    void closesWhenNotEnteredWithin100ms()
+    // An overlay not entered within 100 ms closes. An entered one stays
+    // until the pointer is elsewhere, even when the leave event is lost: no
+    // thumbnail is left enlarged.
+    void overlayClosesWhenNotEnteredOrLeft()
     {
         ZoomFixture f;
         QPointer<ZoomWidget> passed = f.open(0);
         QVERIFY(timerFired(passed, "enterCheckTimer"));
         QVERIFY(!passed || !passed->isVisible());
 
-        QPointer<ZoomWidget> entered = f.open(1);
-        enter(entered);
-        QVERIFY(timerFired(entered, "enterCheckTimer"));
-        QVERIFY(entered && entered->isVisible());
-        entered->close();
+        QPointer<ZoomWidget> zoom = f.open(1);
+        QCursor::setPos(zoom->geometry().center());
+        enter(zoom);
+        QVERIFY(timerFired(zoom, "enterCheckTimer"));
+        auto* check = zoom->findChild<QTimer*>("pointerCheckTimer");
+        QSignalSpy ticks(check, &QTimer::timeout);
+        check->start();
+        QVERIFY(ticks.wait());
+        QVERIFY(zoom && zoom->isVisible());
+        LeaveEater eater;
+        zoom->installEventFilter(&eater);
+        QCursor::setPos(zoom->geometry().bottomRight() + QPoint(40, 40));
+        QTRY_VERIFY(!zoom);
     }
 
     void leavingDuringZoomInReversesAndCloses()

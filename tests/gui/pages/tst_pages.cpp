@@ -621,18 +621,17 @@ private Q_SLOTS:
         QCOMPARE(tree(model), expected);
     }
 
-    void tabs()
+    void tabsAndFolderTree()
     {
         TabWidget tabs;
+        tabs.resize(300, 500);
         QVERIFY(exposed(&tabs));
         QVERIFY(tabs.isFolderTabActive());
         QSignalSpy changed(&tabs, &TabWidget::tabChanged);
-
         QTest::mouseClick(tabs.optionsButton(), Qt::LeftButton);
         QCOMPARE(changed.size(), 1);
         QVERIFY(!tabs.isFolderTabActive());
         QVERIFY(tabs.colorSearchButton()->isVisible());
-
         // The tab already shown changes nothing.
         QTest::mouseClick(tabs.optionsButton(), Qt::LeftButton);
         tabs.setCurrentTab(TabWidget::OptionsTab);
@@ -640,17 +639,10 @@ private Q_SLOTS:
         tabs.setCurrentTab(-1);
         QCOMPARE(changed.size(), 1);
         QVERIFY(tabs.optionsButton()->isChecked());
-
         tabs.setCurrentTab(TabWidget::FolderTab);
         QCOMPARE(changed.size(), 2);
         QVERIFY(tabs.folderButton()->isChecked());
-    }
 
-    void folderTreeClicksAndSelection()
-    {
-        TabWidget tabs;
-        tabs.resize(300, 500);
-        QVERIFY(exposed(&tabs));
         tabs.setFolders({ { "C:/a/b", { "1", "2", "3" } }, { "C:/a/c", { "4", "5" } } });
         QTreeView* view = tabs.folderView();
         const QModelIndex c = tabs.folderModel()->findFolder("C:/a/c")->index();
