@@ -84,18 +84,13 @@ private Q_SLOTS:
         m_index.reset();
     }
 
-    void soundIndexReportsNothing()
-    {
-        const IndexCheckReport report = checkIndex(*m_library, CheckMode::RepairAndPrune);
-        QVERIFY2(report.findings.isEmpty(), qPrintable(describe(report)));
-        QCOMPARE(TestIndex::scalar("SELECT COUNT(*) FROM images").toInt(), 5);
-    }
-
-    // Every kind of drift at once: reported without touching anything,
-    // mended by a repair except the vanished picture, which only pruning
-    // removes.
+    // A sound index reports nothing. Every kind of drift at once: reported
+    // without touching anything, mended by a repair except the vanished
+    // picture, which only pruning removes.
     void eachKindOfDriftIsFoundAndMended()
     {
+        QVERIFY(checkIndex(*m_library, CheckMode::RepairAndPrune).findings.isEmpty());
+        QCOMPARE(TestIndex::scalar("SELECT COUNT(*) FROM images").toInt(), 5);
         const QString data = m_library->dataPath();
         // A colour row lost.
         const int colorless = columnOf("id", m_pictures[1]).toInt();
