@@ -387,7 +387,7 @@ private Q_SLOTS:
         QCOMPARE(text.out, lines);
     }
 
-    void facesWritesCensoredAndPixelatedPhotos()
+    void regionsAreHiddenInTheWrittenPhotos()
     {
         const QImage image = test::facePhoto(QSize(160, 160), { { QPoint(30, 30), 4 } });
         const QString input = m_dir.filePath("face.png");
@@ -408,16 +408,11 @@ private Q_SLOTS:
             = runCli({ "faces", input, "--censor", m_dir.filePath("no/such/dir/c.png") });
         QCOMPARE(unwritable.exitCode, 1);
         QCOMPARE(unwritable.err.count('\n'), 1);
-    }
 
-    void platesPixelatesTheReducedPhoto()
-    {
-        const QImage image = test::platePhoto(QSize(1280, 1024), QRect(400, 600, 320, 72), 44);
-        const QString input = m_dir.filePath("car.png");
-        QVERIFY(image.save(input));
-        const QImage reduced
-            = image.scaled(640, 480, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        const QString pixelated = m_dir.filePath("plates.png");
+        // Plates are pixelated in the photo as reduced for the search.
+        const QImage car = test::platePhoto(QSize(1280, 1024), QRect(400, 600, 320, 72), 44);
+        QVERIFY(car.save(input));
+        const QImage reduced = car.scaled(640, 480, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         QCOMPARE(runCli({ "plates", input, "--pixelate", pixelated }).exitCode, 0);
         QCOMPARE(readBack(pixelated),
             pixelateRegions(reduced, PlateLocator::locate(reduced, Detector::Default), 10));
