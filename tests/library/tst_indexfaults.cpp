@@ -277,6 +277,12 @@ private Q_SLOTS:
     void damagedIndexIsAnError()
     {
         QFETCH(QString, damage);
+        // Empty answers of a healthy index are no error.
+        QString list, mood, color;
+        QVERIFY(m_library->listAll(&list).isEmpty() && list.isEmpty());
+        QVERIFY(m_library->findMoodImages(0, 0, 50, &mood).isEmpty() && mood.isEmpty());
+        QVERIFY(m_library->findColorImages({ Qt::red }, &color).isEmpty() && color.isEmpty());
+
         const QString folder = m_dir->filePath("photos");
         const QStringList files = writePictures(folder, 40);
         BatchRun batch;
@@ -317,14 +323,6 @@ private Q_SLOTS:
         batch.run(library, writePictures(m_dir->filePath("more"), 1, 50));
         QCOMPARE(batch.results, QList<int>({ StoreFailed }));
         QVERIFY(!batch.reasons.first().isEmpty());
-    }
-
-    void emptyAnswersOfAHealthyIndexAreNoError()
-    {
-        QString list, mood, color;
-        QVERIFY(m_library->listAll(&list).isEmpty() && list.isEmpty());
-        QVERIFY(m_library->findMoodImages(0, 0, 50, &mood).isEmpty() && mood.isEmpty());
-        QVERIFY(m_library->findColorImages({ Qt::red }, &color).isEmpty() && color.isEmpty());
     }
 
     void bombIsRefusedWhileIndexing()

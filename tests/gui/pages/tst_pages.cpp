@@ -445,6 +445,16 @@ private Q_SLOTS:
         QVERIFY(vcard.startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\n"));
         QVERIFY(vcard.endsWith("END:VCARD\r\n"));
         QVERIFY(!page.saveVCard(m_dir.path() + "/missing-folder/card.vcf"));
+
+        // A new reading replaces a running one: only the last is shown.
+        recognized.clear();
+        page.recognizeFile(QFINDTESTDATA("../../../samples/Images/Businesscards/card-studio.jpg"));
+        page.recognizeFile(m_broken);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.isWorking(), 60000);
+        QTRY_COMPARE(recognized.count(), 1);
+        QCOMPARE(page.resultLines(),
+            QStringList({ "Trouble with file format.", "Can't read the card. Sorry. :(" }));
+        QVERIFY(!page.vCardButton()->isEnabled());
     }
 
     // Whatever the file, a failed reading shows the two failure lines, never
@@ -481,19 +491,6 @@ private Q_SLOTS:
             QStringList({ "Trouble with file format.", "Can't read the card. Sorry. :(" }));
         QVERIFY(!page.vCardButton()->isEnabled());
         QVERIFY(!page.saveVCard(m_dir.path() + "/nothing.vcf"));
-    }
-
-    void cardNewReadingReplacesARunningOne()
-    {
-        const QString card = QFINDTESTDATA("../../../samples/Images/Businesscards/card-studio.jpg");
-        BusinessCardPage page;
-        QSignalSpy recognized(&page, &BusinessCardPage::recognized);
-        page.recognizeFile(card);
-        page.recognizeFile(m_broken);
-        QTRY_VERIFY_WITH_TIMEOUT(!page.isWorking(), 60000);
-        QTRY_COMPARE(recognized.count(), 1);
-        QCOMPARE(page.resultLines(),
-            QStringList({ "Trouble with file format.", "Can't read the card. Sorry. :(" }));
     }
 
     void init()
