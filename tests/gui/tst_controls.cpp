@@ -113,18 +113,7 @@ private Q_SLOTS:
         QVERIFY(!w.window.isVisible());
     }
 
-    // Home checks the invisible dummy, so no page stays selected.
-    void homeUnchecksThePages()
-    {
-        ToolBar bar;
-        QVERIFY(exposed(&bar));
-        QTest::mouseClick(bar.searchMoodButton(), Qt::LeftButton);
-        QTest::mouseClick(bar.homeButton(), Qt::LeftButton);
-        QVERIFY(bar.dummyButton()->isChecked() && !bar.dummyButton()->isVisible());
-        QVERIFY(!bar.searchMoodButton()->isChecked());
-    }
-
-    void toolBarTextColor_data()
+    void toolBarButtons_data()
     {
         QTest::addColumn<QColor>("text");
         QTest::addColumn<QColor>("other");
@@ -132,7 +121,7 @@ private Q_SLOTS:
         QTest::newRow("white background") << QColor(Qt::black) << QColor(Qt::white);
     }
 
-    void toolBarTextColor()
+    void toolBarButtons()
     {
         QFETCH(QColor, text);
         QFETCH(QColor, other);
@@ -148,6 +137,11 @@ private Q_SLOTS:
         QCOMPARE(textPixels(image, checked, other), 0);
         QCOMPARE(textPixels(image, unchecked, text), 0);
         QVERIFY(textPixels(image, unchecked, QColor(150, 150, 150)) > 10);
+
+        // Home checks the invisible dummy, so no page stays selected.
+        QTest::mouseClick(bar.homeButton(), Qt::LeftButton);
+        QVERIFY(bar.dummyButton()->isChecked() && !bar.dummyButton()->isVisible());
+        QVERIFY(!bar.searchColorButton()->isChecked());
     }
 
     void widgetBar()

@@ -275,16 +275,6 @@ private Q_SLOTS:
         QCOMPARE(f.model.rowCount(f.folder(0)), 3);
     }
 
-    void pressingAnotherFolderReplacesTheSelection()
-    {
-        Fixture f(3, 4);
-        f.click(f.thumbnail(0, 1));
-        f.click(f.thumbnail(0, 2), Qt::ControlModifier);
-        QCOMPARE(f.selected(), QModelIndexList({ f.thumbnail(0, 1), f.thumbnail(0, 2) }));
-        f.click(f.thumbnail(1, 0), Qt::ControlModifier);
-        QCOMPARE(f.selected(), QModelIndexList({ f.thumbnail(1, 0) }));
-    }
-
     void shiftSelectsARangeInOneFolder_data()
     {
         QTest::addColumn<int>("anchor");
@@ -305,7 +295,8 @@ private Q_SLOTS:
         QCOMPARE(f.selected(), expected);
     }
 
-    void rubberBandStaysInItsFolder()
+    // A rubber band or a Ctrl+click never selects across two folders.
+    void selectionStaysInItsFolder()
     {
         Fixture f(2, 10);
         // Press in the gap left of folder 1's first picture, sweep over
@@ -319,6 +310,13 @@ private Q_SLOTS:
         QTest::mouseMove(f.viewport(), end);
         QTest::mouseRelease(f.viewport(), Qt::LeftButton, {}, end);
         QCOMPARE(f.selected(), QModelIndexList({ f.thumbnail(1, 0), f.thumbnail(1, 1) }));
+
+        // A Ctrl+click in another folder replaces the selection.
+        f.click(f.thumbnail(0, 1));
+        f.click(f.thumbnail(0, 2), Qt::ControlModifier);
+        QCOMPARE(f.selected(), QModelIndexList({ f.thumbnail(0, 1), f.thumbnail(0, 2) }));
+        f.click(f.thumbnail(1, 0), Qt::ControlModifier);
+        QCOMPARE(f.selected(), QModelIndexList({ f.thumbnail(1, 0) }));
     }
 
     void headerClickScrollsItsFolderUp()
