@@ -56,6 +56,9 @@ private Q_SLOTS:
 
     void indexesPicturesWithThumbnails()
     {
+        // An empty batch starts and finishes too.
+        QVERIFY(index({}));
+        QCOMPARE(m_events, QStringList({ "started", "finished 0" }));
         const QStringList files = writePictures(m_index->path() + "/photos", 6);
         QSignalSpy started(m_lumerax, &Lumerax::indexStarted);
         QSignalSpy range(m_lumerax, &Lumerax::progressRangeChanged);
@@ -114,12 +117,6 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 60000);
         QCOMPARE(m_events, QStringList({ "started", "finished 5", "started", "finished 8" }));
         QVERIFY(!m_lumerax->isIndexing());
-    }
-
-    void emptyBatchStartsAndFinishes()
-    {
-        QVERIFY(index({}));
-        QCOMPARE(m_events, QStringList({ "started", "finished 0" }));
     }
 
     void manyPicturesOnAllCoresAreAllStored()
