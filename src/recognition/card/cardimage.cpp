@@ -25,8 +25,10 @@ struct ErrorManager
 {
     jpeg_error_mgr base;
     std::jmp_buf jump;
-    // Kept here, behind a pointer libjpeg holds, so it survives a jump intact.
-    std::vector<JSAMPLE> row;
+    // Kept here, behind a pointer libjpeg holds, so they survive a jump
+    // intact: a batch of decoded rows and the same rows as pixels.
+    std::vector<JSAMPLE> rows;
+    std::vector<uint32_t> pixels;
     int orientation = 1;
 };
 
@@ -92,6 +94,13 @@ struct FileCloser
     return orientation > 8 ? 1 : orientation;
 }
 
+inline uint32_t pixelOf(uint32_t red, uint32_t green, uint32_t blue, bool grey)
+{
+    if (grey)
+        return CardImage::greyPixel(CardImage::greyOf(red, green, blue));
+    return 0xFF000000u | (red << 16) | (green << 8) | blue;
+}
+
 } // namespace
 
 CardImage::CardImage(const std::string& path)
@@ -122,20 +131,34 @@ void CardImage::resize(int width, int height)
 
 bool CardImage::load(const std::string& path)
 {
+    return load(path, false);
+}
+
+bool CardImage::loadGrey(const std::string& path)
+{
+    if (!path.empty() && path == m_path) {
+        convertToGrey();
+        return !isEmpty();
+    }
+    return load(path, true);
+}
+
+bool CardImage::load(const std::string& path, bool grey)
+{
     if (path.empty())
         return false;
     if (path == m_path)
         return !isEmpty();
     m_path = path;
     resize(0, 0);
-    if (!decode(path)) {
+    if (!decode(path, grey)) {
         resize(0, 0);
         return false;
     }
     return true;
 }
 
-bool CardImage::decode(const std::string& path)
+bool CardImage::decode(const std::string& path, bool grey)
 {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file)
@@ -191,60 +214,68 @@ bool CardImage::decode(const std::string& path)
     }
     const bool swapped = errors.orientation >= 5 && errors.orientation <= 8;
     resize(swapped ? decodedHeight : decodedWidth, swapped ? decodedWidth : decodedHeight);
-    errors.row.resize(size_t(decodedWidth) * size_t(components));
-    JSAMPROW rows[1] = { errors.row.data() };
-    while (int(info.output_scanline) < decodedHeight) {
-        const int r = int(info.output_scanline);
-        if (jpeg_read_scanlines(&info, rows, 1) != 1)
-            break;
-        for (int c = 0; c < decodedWidth; ++c) {
-            const JSAMPLE* s = errors.row.data() + size_t(c) * size_t(components);
-            uint32_t red, green, blue;
+    // Rows are decoded a batch at a time: the pixels are kept column by
+    // column, and a batch fills a run of each column at once.
+    constexpr int batch = 16;
+    const size_t rowBytes = size_t(decodedWidth) * size_t(components);
+    errors.rows.resize(rowBytes * batch);
+    errors.pixels.resize(size_t(decodedWidth) * batch);
+    JSAMPROW rows[batch];
+    for (int i = 0; i < batch; ++i)
+        rows[i] = errors.rows.data() + size_t(i) * rowBytes;
+    const int turn = errors.orientation;
+    const bool flipX = turn == 2 || turn == 3 || turn == 6 || turn == 7;
+    const bool flipY = turn == 3 || turn == 4 || turn == 7 || turn == 8;
+    bool complete = true;
+    while (complete && int(info.output_scanline) < decodedHeight) {
+        const int first = int(info.output_scanline);
+        int count = 0;
+        while (count < batch && int(info.output_scanline) < decodedHeight) {
+            const JDIMENSION read
+                = jpeg_read_scanlines(&info, rows + count, JDIMENSION(batch - count));
+            if (read == 0) {
+                complete = false;
+                break;
+            }
+            count += int(read);
+        }
+        for (int i = 0; i < count; ++i) {
+            const JSAMPLE* s = rows[i];
+            uint32_t* target = errors.pixels.data() + size_t(i) * size_t(decodedWidth);
             if (components == 3) {
-                red = s[0];
-                green = s[1];
-                blue = s[2];
+                for (int c = 0; c < decodedWidth; ++c, s += 3)
+                    target[c] = pixelOf(s[0], s[1], s[2], grey);
             } else if (components == 4) {
-                red = uint32_t(s[0]) * s[3] / 255;
-                green = uint32_t(s[1]) * s[3] / 255;
-                blue = uint32_t(s[2]) * s[3] / 255;
+                for (int c = 0; c < decodedWidth; ++c, s += 4)
+                    target[c] = pixelOf(uint32_t(s[0]) * s[3] / 255, uint32_t(s[1]) * s[3] / 255,
+                        uint32_t(s[2]) * s[3] / 255, grey);
             } else {
-                red = green = blue = s[0];
+                for (int c = 0; c < decodedWidth; ++c)
+                    target[c] = pixelOf(s[c], s[c], s[c], grey);
             }
-            const uint32_t value = 0xFF000000u | (red << 16) | (green << 8) | blue;
-            int x = c;
-            int y = r;
-            switch (errors.orientation) {
-            case 2:
-                x = decodedWidth - 1 - c;
-                break;
-            case 4:
-                y = decodedHeight - 1 - r;
-                break;
-            case 5:
-                x = r;
-                y = c;
-                break;
-            case 7:
-                x = decodedHeight - 1 - r;
-                y = decodedWidth - 1 - c;
-                break;
-            case 3:
-                x = decodedWidth - 1 - c;
-                y = decodedHeight - 1 - r;
-                break;
-            case 6:
-                x = decodedHeight - 1 - r;
-                y = c;
-                break;
-            case 8:
-                x = r;
-                y = decodedWidth - 1 - c;
-                break;
-            default:
-                break;
+        }
+        if (swapped) {
+            // A decoded row is a column of the upright image.
+            for (int i = 0; i < count; ++i) {
+                const int r = first + i;
+                const uint32_t* source = errors.pixels.data() + size_t(i) * size_t(decodedWidth);
+                std::vector<uint32_t>& column
+                    = m_columns[size_t(flipX ? decodedHeight - 1 - r : r)];
+                if (flipY)
+                    std::reverse_copy(source, source + decodedWidth, column.begin());
+                else
+                    std::copy(source, source + decodedWidth, column.begin());
             }
-            m_columns[size_t(x)][size_t(y)] = value;
+        } else {
+            for (int c = 0; c < decodedWidth; ++c) {
+                uint32_t* column = m_columns[size_t(flipX ? decodedWidth - 1 - c : c)].data();
+                const uint32_t* source = errors.pixels.data() + size_t(c);
+                for (int i = 0; i < count; ++i) {
+                    const int r = first + i;
+                    column[flipY ? decodedHeight - 1 - r : r]
+                        = source[size_t(i) * size_t(decodedWidth)];
+                }
+            }
         }
     }
     jpeg_finish_decompress(&info);

@@ -23,6 +23,8 @@ public:
     // corrupt, truncated or implausibly large files. Loading the path that is
     // already loaded again does nothing.
     bool load(const std::string& path);
+    // load(), then convertToGrey(), in one pass over the pixels.
+    bool loadGrey(const std::string& path);
 
     int width() const { return m_width; }
     int height() const { return m_height; }
@@ -82,7 +84,8 @@ public:
 
 private:
     CardImage scaledBy(double factor) const;
-    bool decode(const std::string& path);
+    bool load(const std::string& path, bool grey);
+    bool decode(const std::string& path, bool grey);
 
     int m_width = 0;
     int m_height = 0;
