@@ -216,7 +216,7 @@ bool CardImage::decode(const std::string& path, bool grey)
     resize(swapped ? decodedHeight : decodedWidth, swapped ? decodedWidth : decodedHeight);
     // Rows are decoded a batch at a time: the pixels are kept column by
     // column, and a batch fills a run of each column at once.
-    constexpr int batch = 16;
+    constexpr int batch = 64;
     const size_t rowBytes = size_t(decodedWidth) * size_t(components);
     errors.rows.resize(rowBytes * batch);
     errors.pixels.resize(size_t(decodedWidth) * batch);
@@ -331,26 +331,56 @@ CardImage CardImage::smoothed() const
     if (m_width <= 1 || m_height <= 1)
         return *this;
     CardImage result(m_width, m_height);
-    for (int x = 0; x < m_width; ++x) {
-        for (int y = 0; y < m_height; ++y) {
-            int sum = 0;
-            int weights = 0;
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int nx = x + dx;
-                if (nx < 0 || nx >= m_width)
+    // The border pixels lack neighbours and are weighed by those they have.
+    auto edgePixel = [this](int x, int y) {
+        int sum = 0;
+        int weights = 0;
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx;
+            if (nx < 0 || nx >= m_width)
+                continue;
+            const std::vector<uint32_t>& column = m_columns[size_t(nx)];
+            for (int dy = -1; dy <= 1; ++dy) {
+                const int ny = y + dy;
+                if (ny < 0 || ny >= m_height)
                     continue;
-                const std::vector<uint32_t>& column = m_columns[size_t(nx)];
-                for (int dy = -1; dy <= 1; ++dy) {
-                    const int ny = y + dy;
-                    if (ny < 0 || ny >= m_height)
-                        continue;
-                    const int weight = (dx == 0 ? 2 : 1) * (dy == 0 ? 2 : 1);
-                    sum += weight * int((column[size_t(ny)] >> 16) & 0xFFu);
-                    weights += weight;
-                }
+                const int weight = (dx == 0 ? 2 : 1) * (dy == 0 ? 2 : 1);
+                sum += weight * int((column[size_t(ny)] >> 16) & 0xFFu);
+                weights += weight;
             }
-            result.m_columns[size_t(x)][size_t(y)] = greyPixel(sum / weights);
         }
+        return greyPixel(sum / weights);
+    };
+    // Inside, the weights are 1 2 1 down each column and across: the column
+    // sums of three rows, then three columns of those.
+    const int h = m_height;
+    std::vector<int> sums[3];
+    auto columnSums = [this, h](int x, std::vector<int>& out) {
+        out.resize(size_t(h));
+        const uint32_t* c = m_columns[size_t(x)].data();
+        for (int y = 1; y + 1 < h; ++y)
+            out[size_t(y)] = int((c[y - 1] >> 16) & 0xFFu) + 2 * int((c[y] >> 16) & 0xFFu)
+                + int((c[y + 1] >> 16) & 0xFFu);
+    };
+    if (m_width > 2 && h > 2) {
+        columnSums(0, sums[0]);
+        columnSums(1, sums[1]);
+    }
+    for (int x = 0; x < m_width; ++x) {
+        uint32_t* target = result.m_columns[size_t(x)].data();
+        target[0] = edgePixel(x, 0);
+        target[h - 1] = edgePixel(x, h - 1);
+        if (x == 0 || x == m_width - 1 || h <= 2) {
+            for (int y = 1; y + 1 < h; ++y)
+                target[y] = edgePixel(x, y);
+            continue;
+        }
+        columnSums(x + 1, sums[(x + 1) % 3]);
+        const int* left = sums[(x - 1) % 3].data();
+        const int* middle = sums[x % 3].data();
+        const int* right = sums[(x + 1) % 3].data();
+        for (int y = 1; y + 1 < h; ++y)
+            target[y] = greyPixel((left[y] + 2 * middle[y] + right[y]) / 16);
     }
     return result;
 }
