@@ -312,6 +312,24 @@ private Q_SLOTS:
         QCOMPARE(smooth.grey(1, 1), 160 * 4 / 16);
         QCOMPARE(smooth.grey(0, 0), 160 / 9);
         QCOMPARE(smooth.grey(1, 0), 160 * 2 / 12);
+
+        // Inside a larger image, beside its border, and in images without
+        // an inside (two columns or two rows).
+        CardImage large = uniform(5, 4, 0);
+        large.setPixel(2, 1, CardImage::greyPixel(160));
+        const CardImage largeSmooth = large.smoothed();
+        QCOMPARE(largeSmooth.grey(2, 1), 160 * 4 / 16);
+        QCOMPARE(largeSmooth.grey(1, 1), 160 * 2 / 16);
+        QCOMPARE(largeSmooth.grey(3, 2), 160 / 16);
+        QCOMPARE(largeSmooth.grey(2, 0), 160 * 2 / 12);
+        QCOMPARE(largeSmooth.grey(4, 3), 0);
+        for (const QSize size : { QSize(2, 5), QSize(5, 2) }) {
+            CardImage thin = uniform(size.width(), size.height(), 0);
+            thin.setPixel(1, 1, CardImage::greyPixel(180));
+            const CardImage thinSmooth = thin.smoothed();
+            QCOMPARE(thinSmooth.grey(1, 1), 180 * 4 / 12);
+            QCOMPARE(thinSmooth.grey(0, 0), 180 / 9);
+        }
     }
 
     void smoothingLeavesThinImagesAlone()
