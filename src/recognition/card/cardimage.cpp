@@ -114,19 +114,19 @@ CardImage::CardImage(int width, int height, uint32_t fill)
         return;
     m_width = width;
     m_height = height;
-    m_columns.assign(size_t(width), std::vector<uint32_t>(size_t(height), fill));
+    m_pixels.assign(size_t(width) * size_t(height), fill);
 }
 
 void CardImage::resize(int width, int height)
 {
-    m_columns.clear();
+    m_pixels.clear();
     if (width <= 0 || height <= 0) {
         m_width = m_height = 0;
         return;
     }
     m_width = width;
     m_height = height;
-    m_columns.assign(size_t(width), std::vector<uint32_t>(size_t(height), 0xFF000000u));
+    m_pixels.assign(size_t(width) * size_t(height), 0xFF000000u);
 }
 
 bool CardImage::load(const std::string& path)
@@ -259,8 +259,7 @@ bool CardImage::decode(const std::string& path, bool grey)
             for (int i = 0; i < count; ++i) {
                 const int r = first + i;
                 const uint32_t* source = errors.pixels.data() + size_t(i) * size_t(decodedWidth);
-                std::vector<uint32_t>& column
-                    = m_columns[size_t(flipX ? decodedHeight - 1 - r : r)];
+                const std::span<uint32_t> column = this->column(flipX ? decodedHeight - 1 - r : r);
                 if (flipY)
                     std::reverse_copy(source, source + decodedWidth, column.begin());
                 else
@@ -268,7 +267,7 @@ bool CardImage::decode(const std::string& path, bool grey)
             }
         } else {
             for (int c = 0; c < decodedWidth; ++c) {
-                uint32_t* column = m_columns[size_t(flipX ? decodedWidth - 1 - c : c)].data();
+                uint32_t* column = this->column(flipX ? decodedWidth - 1 - c : c).data();
                 const uint32_t* source = errors.pixels.data() + size_t(c);
                 for (int i = 0; i < count; ++i) {
                     const int r = first + i;
@@ -285,9 +284,8 @@ bool CardImage::decode(const std::string& path, bool grey)
 
 void CardImage::convertToGrey()
 {
-    for (auto& column : m_columns)
-        for (uint32_t& p : column)
-            p = greyPixel(greyOf((p >> 16) & 0xFFu, (p >> 8) & 0xFFu, p & 0xFFu));
+    for (uint32_t& p : m_pixels)
+        p = greyPixel(greyOf((p >> 16) & 0xFFu, (p >> 8) & 0xFFu, p & 0xFFu));
 }
 
 CardImage CardImage::scaledToWidth(int width) const
@@ -318,8 +316,8 @@ CardImage CardImage::scaledBy(double factor) const
     CardImage result(newWidth, newHeight);
     for (int i = 0; i < newWidth; ++i) {
         const int sourceX = std::min(int(std::lround(i * sx + sx / 2)), m_width - 1);
-        const std::vector<uint32_t>& source = m_columns[size_t(sourceX)];
-        std::vector<uint32_t>& target = result.m_columns[size_t(i)];
+        const std::span<const uint32_t> source = column(sourceX);
+        const std::span<uint32_t> target = result.column(i);
         for (int j = 0; j < newHeight; ++j)
             target[size_t(j)] = source[size_t(rows[size_t(j)])];
     }
@@ -339,7 +337,7 @@ CardImage CardImage::smoothed() const
             const int nx = x + dx;
             if (nx < 0 || nx >= m_width)
                 continue;
-            const std::vector<uint32_t>& column = m_columns[size_t(nx)];
+            const std::span<const uint32_t> column = this->column(nx);
             for (int dy = -1; dy <= 1; ++dy) {
                 const int ny = y + dy;
                 if (ny < 0 || ny >= m_height)
@@ -357,7 +355,7 @@ CardImage CardImage::smoothed() const
     std::vector<int> sums[3];
     auto columnSums = [this, h](int x, std::vector<int>& out) {
         out.resize(size_t(h));
-        const uint32_t* c = m_columns[size_t(x)].data();
+        const uint32_t* c = column(x).data();
         for (int y = 1; y + 1 < h; ++y)
             out[size_t(y)] = int((c[y - 1] >> 16) & 0xFFu) + 2 * int((c[y] >> 16) & 0xFFu)
                 + int((c[y + 1] >> 16) & 0xFFu);
@@ -367,7 +365,7 @@ CardImage CardImage::smoothed() const
         columnSums(1, sums[1]);
     }
     for (int x = 0; x < m_width; ++x) {
-        uint32_t* target = result.m_columns[size_t(x)].data();
+        uint32_t* target = result.column(x).data();
         target[0] = edgePixel(x, 0);
         target[h - 1] = edgePixel(x, h - 1);
         if (x == 0 || x == m_width - 1 || h <= 2) {
@@ -387,16 +385,15 @@ CardImage CardImage::smoothed() const
 
 void CardImage::applyEdgeMap(int threshold)
 {
-    std::vector<std::vector<uint32_t>> edges(
-        size_t(m_width), std::vector<uint32_t>(size_t(m_height), 0xFF000000u));
+    std::vector<uint32_t> edges(m_pixels.size(), 0xFF000000u);
     for (int x = 1; x < m_width; ++x) {
         for (int y = 1; y < m_height; ++y) {
             const int g = grey(x, y);
             if (std::abs(grey(x - 1, y) - g) + std::abs(grey(x, y - 1) - g) > threshold)
-                edges[size_t(x)][size_t(y)] = 0xFFFFFFFFu;
+                edges[at(x, y)] = 0xFFFFFFFFu;
         }
     }
-    m_columns.swap(edges);
+    m_pixels.swap(edges);
 }
 
 int CardImage::binarisationThreshold() const
@@ -466,10 +463,9 @@ CardImage CardImage::binarised() const
     const int threshold = binarisationThreshold();
     CardImage result = *this;
     result.m_path.clear();
-    for (auto& column : result.m_columns)
-        for (uint32_t& p : column)
-            if (int((p >> 16) & 0xFFu) < threshold)
-                p = 0xFF000000u;
+    for (uint32_t& p : result.m_pixels)
+        if (int((p >> 16) & 0xFFu) < threshold)
+            p = 0xFF000000u;
     return result;
 }
 
@@ -483,8 +479,8 @@ CardImage CardImage::copy(int x, int y, int width, int height) const
         return CardImage();
     CardImage result(right - left, bottom - top);
     for (int i = left; i < right; ++i)
-        std::copy(m_columns[size_t(i)].begin() + top, m_columns[size_t(i)].begin() + bottom,
-            result.m_columns[size_t(i - left)].begin());
+        std::copy(
+            column(i).begin() + top, column(i).begin() + bottom, result.column(i - left).begin());
     return result;
 }
 
@@ -496,7 +492,7 @@ QImage CardImage::toQImage() const
     for (int y = 0; y < m_height; ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < m_width; ++x)
-            line[x] = m_columns[size_t(x)][size_t(y)] | 0xFF000000u;
+            line[x] = pixel(x, y) | 0xFF000000u;
     }
     return image;
 }
@@ -510,7 +506,7 @@ CardImage CardImage::fromQImage(const QImage& input)
     for (int y = 0; y < image.height(); ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x)
-            result.m_columns[size_t(x)][size_t(y)] = line[x] | 0xFF000000u;
+            result.setPixel(x, y, line[x] | 0xFF000000u);
     }
     return result;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,8 @@ public:
     bool isEmpty() const { return m_width <= 0 || m_height <= 0; }
     const std::string& path() const { return m_path; }
 
-    uint32_t pixel(int x, int y) const { return m_columns[size_t(x)][size_t(y)]; }
-    void setPixel(int x, int y, uint32_t value) { m_columns[size_t(x)][size_t(y)] = value; }
+    uint32_t pixel(int x, int y) const { return m_pixels[at(x, y)]; }
+    void setPixel(int x, int y, uint32_t value) { m_pixels[at(x, y)] = value; }
     int grey(int x, int y) const { return int((pixel(x, y) >> 16) & 0xFFu); }
     // Grey level at (x, y) interpolated between the four nearest pixels,
     // rounded; positions off the image are clamped to its border.
@@ -50,8 +51,11 @@ public:
         const double lower = grey(x0, y1) * (1 - tx) + grey(x1, y1) * tx;
         return int(upper * (1 - ty) + lower * ty + 0.5);
     }
-    const std::vector<uint32_t>& column(int x) const { return m_columns[size_t(x)]; }
-    std::vector<uint32_t>& column(int x) { return m_columns[size_t(x)]; }
+    std::span<const uint32_t> column(int x) const
+    {
+        return { m_pixels.data() + at(x, 0), size_t(m_height) };
+    }
+    std::span<uint32_t> column(int x) { return { m_pixels.data() + at(x, 0), size_t(m_height) }; }
 
     // (Re)creates width columns of height pixels, all black.
     void resize(int width, int height);
@@ -90,7 +94,10 @@ private:
     int m_width = 0;
     int m_height = 0;
     std::string m_path;
-    std::vector<std::vector<uint32_t>> m_columns;
+    size_t at(int x, int y) const { return size_t(x) * size_t(m_height) + size_t(y); }
+
+    // One block, column after column.
+    std::vector<uint32_t> m_pixels;
 };
 
 // Otsu's split of a 256-bin grey histogram: the first grey level of the

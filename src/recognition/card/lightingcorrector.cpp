@@ -85,7 +85,7 @@ bool LightingCorrector::flatten(CardImage& grey)
             const float* row = paper.data() + size_t(by) * size_t(bw);
             across[size_t(by)] = row[x0] * (1 - ax) + row[x0 + 1] * ax;
         }
-        std::vector<uint32_t>& column = grey.column(x);
+        const std::span<uint32_t> column = grey.column(x);
         for (int y = 0; y < h; ++y) {
             const int y0 = rowBlock[size_t(y)];
             const float ay = rowWeight[size_t(y)];

@@ -90,7 +90,7 @@ CardImage SkewCorrector::rotate(const CardImage& grey, double degrees)
     }
     CardImage result(w, h);
     for (int x = 0; x < w; ++x) {
-        std::vector<uint32_t>& column = result.column(x);
+        const std::span<uint32_t> column = result.column(x);
         const double dx = x - cx;
         const double sourceX = cx + dx * c;
         const double sourceY = cy + dx * s;
