@@ -117,6 +117,15 @@ CardImage::CardImage(int width, int height, uint32_t fill)
     m_pixels.assign(size_t(width) * size_t(height), fill);
 }
 
+CardImage::CardImage(int width, int height, Unfilled)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    m_width = width;
+    m_height = height;
+    m_pixels.resize(size_t(width) * size_t(height));
+}
+
 void CardImage::resize(int width, int height)
 {
     m_pixels.clear();
@@ -213,7 +222,11 @@ bool CardImage::decode(const std::string& path, bool grey)
         return false;
     }
     const bool swapped = errors.orientation >= 5 && errors.orientation <= 8;
-    resize(swapped ? decodedHeight : decodedWidth, swapped ? decodedWidth : decodedHeight);
+    // Every pixel is written below, the rows the file lacks as black.
+    m_width = swapped ? decodedHeight : decodedWidth;
+    m_height = swapped ? decodedWidth : decodedHeight;
+    m_pixels.clear();
+    m_pixels.resize(size_t(decodedWidth) * size_t(decodedHeight));
     // Rows are decoded a batch at a time: the pixels are kept column by
     // column, and a batch fills a run of each column at once.
     constexpr int batch = 64;
@@ -277,6 +290,14 @@ bool CardImage::decode(const std::string& path, bool grey)
             }
         }
     }
+    for (int r = int(info.output_scanline); r < decodedHeight; ++r)
+        for (int c = 0; c < decodedWidth; ++c) {
+            const int across = flipX ? (swapped ? decodedHeight - 1 - r : decodedWidth - 1 - c)
+                                     : (swapped ? r : c);
+            const int down = flipY ? (swapped ? decodedWidth - 1 - c : decodedHeight - 1 - r)
+                                   : (swapped ? c : r);
+            setPixel(across, down, 0xFF000000u);
+        }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return true;
@@ -313,7 +334,7 @@ CardImage CardImage::scaledBy(double factor) const
     std::vector<int> rows(static_cast<size_t>(newHeight), 0);
     for (int j = 0; j < newHeight; ++j)
         rows[size_t(j)] = std::min(int(std::lround(j * sy + sy / 2)), m_height - 1);
-    CardImage result(newWidth, newHeight);
+    CardImage result(newWidth, newHeight, Unfilled());
     for (int i = 0; i < newWidth; ++i) {
         const int sourceX = std::min(int(std::lround(i * sx + sx / 2)), m_width - 1);
         const std::span<const uint32_t> source = column(sourceX);
@@ -328,7 +349,7 @@ CardImage CardImage::smoothed() const
 {
     if (m_width <= 1 || m_height <= 1)
         return *this;
-    CardImage result(m_width, m_height);
+    CardImage result(m_width, m_height, Unfilled());
     // The border pixels lack neighbours and are weighed by those they have.
     auto edgePixel = [this](int x, int y) {
         int sum = 0;
@@ -385,7 +406,7 @@ CardImage CardImage::smoothed() const
 
 void CardImage::applyEdgeMap(int threshold)
 {
-    std::vector<uint32_t> edges(m_pixels.size(), 0xFF000000u);
+    decltype(m_pixels) edges(m_pixels.size(), 0xFF000000u);
     for (int x = 1; x < m_width; ++x) {
         for (int y = 1; y < m_height; ++y) {
             const int g = grey(x, y);
@@ -477,7 +498,7 @@ CardImage CardImage::copy(int x, int y, int width, int height) const
     const int bottom = std::min(m_height, y + height);
     if (right <= left || bottom <= top)
         return CardImage();
-    CardImage result(right - left, bottom - top);
+    CardImage result(right - left, bottom - top, Unfilled());
     for (int i = left; i < right; ++i)
         std::copy(
             column(i).begin() + top, column(i).begin() + bottom, result.column(i - left).begin());
@@ -502,7 +523,7 @@ CardImage CardImage::fromQImage(const QImage& input)
     if (input.isNull())
         return CardImage();
     const QImage image = input.convertToFormat(QImage::Format_RGB32);
-    CardImage result(image.width(), image.height());
+    CardImage result(image.width(), image.height(), Unfilled());
     for (int y = 0; y < image.height(); ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x)

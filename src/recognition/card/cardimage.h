@@ -4,11 +4,30 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace veldra {
+
+// Leaves new elements of a vector uninitialised where every one is written
+// right after.
+template <typename T> struct UninitialisedAllocator : std::allocator<T>
+{
+    template <typename U> struct rebind
+    {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <typename U> UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept { }
+    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 // The business-card reader's own raster: 0xFFRRGGBB pixels kept column by
 // column. After grey conversion the grey level is read from the red byte.
@@ -87,6 +106,10 @@ public:
     static CardImage fromQImage(const QImage& image);
 
 private:
+    struct Unfilled
+    { };
+    // Pixels left undefined, for results that set every one.
+    CardImage(int width, int height, Unfilled);
     CardImage scaledBy(double factor) const;
     bool load(const std::string& path, bool grey);
     bool decode(const std::string& path, bool grey);
@@ -97,7 +120,7 @@ private:
     size_t at(int x, int y) const { return size_t(x) * size_t(m_height) + size_t(y); }
 
     // One block, column after column.
-    std::vector<uint32_t> m_pixels;
+    std::vector<uint32_t, UninitialisedAllocator<uint32_t>> m_pixels;
 };
 
 // Otsu's split of a 256-bin grey histogram: the first grey level of the
