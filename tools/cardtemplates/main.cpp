@@ -82,10 +82,11 @@ int main(int argc, char* argv[])
             return 2;
         }
         wanted = families.value(parser.value(family));
-        // Monospaced letters fill their cells, so their canvases depend on
-        // how a line is cut more than proportional ones do: the set learns
-        // from whole lines as well.
-        if (parser.value(family) == QLatin1String("mono"))
+        // Monospaced letters fill their cells and condensed ones nearly
+        // touch, so their canvases depend on how a line is cut more than
+        // other type's do: these sets learn from whole lines as well.
+        if (parser.value(family) == QLatin1String("mono")
+            || parser.value(family) == QLatin1String("condensed"))
             trainer.setLineSamples(true);
     }
     if (parser.isSet(only))
