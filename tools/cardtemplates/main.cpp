@@ -71,9 +71,10 @@ int main(int argc, char* argv[])
             { "DejaVu Serif", "Liberation Serif", "FreeSerif", "Tinos", "Linux Libertine O" } },
         { QStringLiteral("mono"),
             { "DejaVu Sans Mono", "Liberation Mono", "FreeMono", "Cousine", "Noto Mono" } },
+        // Not Open Sans Condensed: Debian has only its light and bold cuts,
+        // and the hairlines of the light one stand in for the regular weight.
         { QStringLiteral("condensed"),
-            { "Roboto Condensed", "DejaVu Sans Condensed", "DejaVu Serif Condensed",
-                "Open Sans Condensed" } },
+            { "Roboto Condensed", "DejaVu Sans Condensed", "DejaVu Serif Condensed" } },
     };
     TemplateTrainer trainer;
     if (parser.isSet(family)) {
