@@ -39,6 +39,44 @@ char32_t markCharacter(unsigned char mark)
 
 } // namespace
 
+double BCR::relativeWidth(const std::vector<LineCharacter>& line, float capHeight)
+{
+    // Ink widths against the capital height in ordinary sans-serif and serif
+    // type. Letters that are narrow in every design (i, l, f, t, r) and
+    // those a look-alike rule may have renamed tell little.
+    static constexpr struct
+    {
+        char c;
+        float width;
+    } normal[] = { { 'a', 0.64f }, { 'b', 0.68f }, { 'c', 0.59f }, { 'd', 0.66f }, { 'e', 0.65f },
+        { 'g', 0.67f }, { 'h', 0.64f }, { 'k', 0.68f }, { 'm', 1.06f }, { 'n', 0.64f },
+        { 'o', 0.68f }, { 'p', 0.66f }, { 's', 0.56f }, { 'u', 0.64f }, { 'v', 0.86f },
+        { 'w', 1.02f }, { 'x', 0.68f }, { 'y', 0.77f }, { 'z', 0.60f }, { 'A', 0.96f },
+        { 'B', 0.75f }, { 'D', 0.88f }, { 'G', 0.92f }, { 'H', 0.85f }, { 'K', 0.86f },
+        { 'M', 1.06f }, { 'N', 0.87f }, { 'P', 0.74f }, { 'R', 0.85f }, { '0', 0.68f },
+        { '2', 0.67f }, { '3', 0.67f }, { '4', 0.74f }, { '5', 0.65f }, { '6', 0.67f },
+        { '7', 0.68f }, { '8', 0.67f }, { '9', 0.67f }, { '\xE4', 0.64f }, { '\xF6', 0.71f },
+        { '\xFC', 0.68f }, { '\xDF', 0.69f } };
+    if (capHeight <= 0)
+        return 0;
+    std::vector<double> ratios;
+    for (const LineCharacter& c : line) {
+        if (c.uncertain || c.text.size() != 1)
+            continue;
+        for (const auto& n : normal)
+            if (n.c == c.text[0]) {
+                // The threshold trims about a pixel off the ink's edges.
+                ratios.push_back((c.box.width() + 1) / (capHeight * n.width));
+                break;
+            }
+    }
+    if (ratios.size() < 3)
+        return 0;
+    const auto middle = ratios.begin() + long(ratios.size() / 2);
+    std::nth_element(ratios.begin(), middle, ratios.end());
+    return *middle;
+}
+
 std::vector<LineCharacter> BCR::recognise(const std::vector<CardGlyph>& glyphs,
     CharClassifier& classifier, const TemplateStore& set, double& score) const
 {
@@ -108,6 +146,7 @@ BCR::BCR(const std::list<std::string>& templatePaths)
         if (!set->templates().empty()) {
             m_familySets.push_back(std::move(set));
             m_monospacedSets.push_back(name == QLatin1String("mono"));
+            m_condensedSets.push_back(name == QLatin1String("condensed"));
         }
     }
 }
@@ -189,15 +228,23 @@ std::vector<std::string> BCR::readCard(const std::string& path)
             // only lines whose characters sit in cells of one width (the
             // boxes tell, whichever set named the characters).
             const bool monospaced = LineText(read).pitch() > 0;
+            // So do condensed ones; their set reads lines whose letters are
+            // narrow for what they are, and others (bold condensed type is
+            // wider) only when it agrees far better than the main set.
+            const double width = relativeWidth(read, reader.capHeight());
+            const bool condensed = width > 0 && width < condensedWidth;
             // The line's type family: the set whose references agree best.
             for (size_t f = 0; f < m_familySets.size(); ++f) {
                 if (m_monospacedSets[f] && !monospaced)
                     continue;
+                const double margin = m_condensedSets[f] && !condensed
+                    ? std::max(m_familyMargin, wideCondensedMargin)
+                    : m_familyMargin;
                 const TemplateStore* family = m_familySets[f].get();
                 double familyScore = 0;
                 std::vector<LineCharacter> other
                     = recognise(glyphs, classifier, *family, familyScore);
-                if (familyScore > lineScore + m_familyMargin) {
+                if (familyScore > lineScore + margin) {
                     read = std::move(other);
                     lineScore = familyScore;
                     lineSet = family;
