@@ -139,12 +139,11 @@ void BM_ClassifyLine(benchmark::State& state)
     painter.end();
     const CardImage line = CardImage::fromQImage(picture);
     CardLineReader reader;
-    const std::vector<CardGlyph> glyphs
-        = reader.read(line, { 0, 15, line.width() - 1, 60 });
+    const std::vector<CardGlyph> glyphs = reader.read(line, { 0, 15, line.width() - 1, 60 });
     const TemplateStore store(templates());
     setSimdLevel(state.range(0) ? SimdLevel::Avx2 : SimdLevel::Sse2);
-    CharClassifier classifier(BCR::tolerance, RecogniserTables::classCount,
-        RecogniserTables::referenceCount);
+    CharClassifier classifier(
+        BCR::tolerance, RecogniserTables::classCount, RecogniserTables::referenceCount);
     int classes = 0;
     for (auto _ : state) {
         classes = 0;

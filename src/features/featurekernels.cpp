@@ -14,23 +14,13 @@ constexpr int Lanes = 4;
 #include "featurekernels_impl.h"
 } // namespace sse2
 
-#if defined(__x86_64__) || defined(__i386__)
-#define LUMERAX_HAVE_AVX2 1
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+#ifdef LUMERAX_HAVE_AVX2
+LUMERAX_BEGIN_AVX2
 namespace avx2 {
 constexpr int Lanes = 8;
 #include "featurekernels_impl.h"
 } // namespace avx2
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+LUMERAX_END_AVX2
 #endif
 
 namespace {

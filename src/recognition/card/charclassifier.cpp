@@ -17,23 +17,13 @@ constexpr int Lanes = 8;
 #include "charclassifier_p.h"
 } // namespace sse2
 
-#if defined(__x86_64__) || defined(__i386__)
-#define LUMERAX_CARD_AVX2 1
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+#ifdef LUMERAX_HAVE_AVX2
+LUMERAX_BEGIN_AVX2
 namespace avx2 {
 constexpr int Lanes = 16;
 #include "charclassifier_p.h"
 } // namespace avx2
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+LUMERAX_END_AVX2
 #endif
 
 } // namespace
@@ -83,7 +73,7 @@ int CharClassifier::vote(const CardImage& image, const std::vector<CharTemplate>
     const CharIntegral integral(image);
     std::fill(m_votes.begin(), m_votes.end(), 0);
     auto addVotes = sse2::addFeatureVotes;
-#ifdef LUMERAX_CARD_AVX2
+#ifdef LUMERAX_HAVE_AVX2
     if (simdLevel() == SimdLevel::Avx2)
         addVotes = avx2::addFeatureVotes;
 #endif
