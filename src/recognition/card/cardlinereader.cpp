@@ -370,9 +370,10 @@ void CardLineReader::enhance()
             ++flat;
     }
     m_threshold = int(valley - 0.5 * flat);
-    // Blurred small type has no valley worth the name: the ink's halo fills
-    // it. Otsu's split of the histogram holds up there.
-    if (m_enlarged) {
+    // Blurred small type, and type of any size under a strong blur, has no
+    // valley worth the name: the ink's halo fills it. Otsu's split of the
+    // histogram holds up there.
+    if (m_enlarged || LineSharpener::stronglyBlurred(m_blur)) {
         long total = 0;
         double sum = 0;
         for (int k = 0; k < 256; ++k) {
@@ -424,7 +425,7 @@ void CardLineReader::label(const std::vector<CardRect>& columns, int coreTop, in
     const bool local = m_sharpened;
     std::vector<long> integral;
     const int radius = std::max(2, (coreBottom - coreTop + 1) / 8);
-    constexpr int offset = -16;
+    constexpr int offset = -8;
     if (local) {
         integral.assign(size_t(w + 1) * size_t(h + 1), 0);
         for (int y = 0; y < h; ++y) {

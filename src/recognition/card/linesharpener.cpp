@@ -194,15 +194,27 @@ bool LineSharpener::blurred(const LineBlur& blur)
         && std::max(blur.horizontal, blur.vertical) > sharpWidth;
 }
 
+bool LineSharpener::stronglyBlurred(const LineBlur& blur)
+{
+    return blurred(blur) && std::min(blur.horizontal, blur.vertical) > 1.7 * sharpWidth;
+}
+
+// Defocus blurs alike in every direction. The edges across the rows are
+// measured on the flanks of curves and bars as well, which climb slower
+// than the edges of the upright stems: the narrower width is the blur.
 std::vector<float> LineSharpener::horizontalKernel(const LineBlur& blur)
 {
     if (motion(blur))
         return box(blur.motionLength);
+    if (!shaken(blur))
+        return gaussian(std::min(blur.horizontal, blur.vertical));
     return gaussian(blur.horizontal);
 }
 
 std::vector<float> LineSharpener::verticalKernel(const LineBlur& blur)
 {
+    if (!shaken(blur))
+        return gaussian(std::min(blur.horizontal, blur.vertical));
     return gaussian(blur.vertical);
 }
 

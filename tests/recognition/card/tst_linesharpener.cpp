@@ -120,6 +120,7 @@ private Q_SLOTS:
         QTest::newRow("shake of 7") << 6.0 << 1.6 << 7.0;
         QTest::newRow("shake of 6") << 5.0 << 1.6 << 6.0;
         QTest::newRow("just blurred") << 2.3 << 2.3 << 0.0;
+        QTest::newRow("defocus, bars wider") << 4.5 << 7.5 << 0.0;
     }
     void kernelsKeepTheInk()
     {
@@ -140,6 +141,14 @@ private Q_SLOTS:
         }
         if (motion > 0)
             QVERIFY(LineSharpener::horizontalKernel(blur).size() >= size_t(motion));
+        // A defocus blurs alike in both directions, by the narrower width
+        // (curves and bars widen the other).
+        if (horizontal <= 1.3 * vertical) {
+            QCOMPARE(LineSharpener::horizontalKernel(blur), LineSharpener::verticalKernel(blur));
+            LineBlur narrower = blur;
+            narrower.horizontal = narrower.vertical = std::min(horizontal, vertical);
+            QCOMPARE(LineSharpener::verticalKernel(blur), LineSharpener::verticalKernel(narrower));
+        }
     }
 
     // Two stems three pixels apart, shaken by seven: the gap between them
