@@ -75,8 +75,10 @@ std::vector<CardGlyph> CardLineReader::readLine(const CardImage& line, int coreT
     // not merge strokes before the threshold is found.
     const int core = coreBottom - coreTop + 1;
     m_enlarged = core > 0 && core < minimumCore;
+    m_scale = 1;
     if (m_enlarged) {
         const int factor = std::min(4, (minimumCore + core - 1) / core);
+        m_scale = factor;
         enlarge(factor);
         coreTop *= factor;
         coreBottom = (coreBottom + 1) * factor - 1;
@@ -671,15 +673,29 @@ unsigned char CardLineReader::markOf(const Group& group) const
         return '.';
     const int markLabel = m_components[size_t(group.marks.front())].label;
     if (w > 1.7 * h) {
+        auto firstInk = [&](int x) {
+            for (int y = b.top; y <= b.bottom; ++y)
+                if (m_labels[size_t(y) * size_t(m_width) + size_t(x)] == markLabel)
+                    return y;
+            return b.bottom;
+        };
         // A roof (^) has its ink at the top of the middle column, a cup at
         // the bottom.
         const int mid = (b.left + b.right) / 2;
-        int first = b.bottom;
-        for (int y = b.top; y <= b.bottom; ++y)
-            if (m_labels[size_t(y) * size_t(m_width) + size_t(mid)] == markLabel) {
-                first = y;
-                break;
+        const int first = firstInk(mid);
+        // A sideways shake smears dots into a flat bar, while a roof or a
+        // cup keeps its ends lower or higher than its middle. A stem (i, j)
+        // carries one dot, a wider letter two; unless the line was
+        // sharpened, the letter is as much wider as the shake is long.
+        if (m_blur.motionLength > 0) {
+            const int quarter = w / 4;
+            const int ends = (firstInk(b.left + quarter) + firstInk(b.right - quarter)) / 2;
+            if (std::abs(ends - first) * 3 < h) {
+                const double body
+                    = group.box.width() - (m_sharpened ? 0.0 : m_blur.motionLength * m_scale);
+                return body > 0.3 * m_capHeight ? ':' : '.';
             }
+        }
         return first - b.top < (h + 1) / 2 ? '^' : 'v';
     }
     // A slanted stroke: compare the ink at the top row's ends.

@@ -225,6 +225,34 @@ private Q_SLOTS:
         reader.read(toCard(render(QStringLiteral("Fax 0171 857 1034"), 16)), box);
         QVERIFY(!reader.sharpened());
     }
+
+    // A shake smears the two dots of an umlaut into one flat bar, which is
+    // no circumflex; the dot of an i stays one dot.
+    void shakenDotsStayDots_data()
+    {
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<int>("shake");
+        QTest::newRow("small, shaken by 7") << 16 << 3;
+        QTest::newRow("small, shaken by 5") << 16 << 2;
+        QTest::newRow("large, shaken by 5") << 40 << 2;
+    }
+    void shakenDotsStayDots()
+    {
+        QFETCH(int, pixelSize);
+        QFETCH(int, shake);
+        const CardImage card
+            = toCard(boxBlur(render(QStringLiteral("Böhm Mobil"), pixelSize), shake, false));
+        const CardRect box { 0, card.height() / 5, card.width() - 1, card.height() * 4 / 5 };
+        CardLineReader reader;
+        reader.setSharpening(true);
+        const std::vector<CardGlyph> glyphs = reader.read(card, box);
+        QVERIFY(reader.blur().motionLength > 0);
+        QString marks;
+        for (const CardGlyph& g : glyphs)
+            if (g.mark)
+                marks += QLatin1Char(char(g.mark));
+        QCOMPARE(marks, QStringLiteral(":."));
+    }
 };
 
 QTEST_MAIN(TestLineSharpener)
