@@ -230,24 +230,17 @@ void CardLineReader::enlarge(int factor)
 {
     const int w = m_width * factor;
     const int h = m_height * factor;
+    CardImage source(m_width, m_height, 0xFF000000u);
+    for (int y = 0; y < m_height; ++y)
+        for (int x = 0; x < m_width; ++x)
+            source.setPixel(
+                x, y, CardImage::greyPixel(m_grey[size_t(y) * size_t(m_width) + size_t(x)]));
     std::vector<uint8_t> large(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y) {
-        const double fy = std::clamp((y + 0.5) / factor - 0.5, 0.0, double(m_height - 1));
-        const int y0 = int(fy);
-        const int y1 = std::min(y0 + 1, m_height - 1);
-        const double ty = fy - y0;
-        for (int x = 0; x < w; ++x) {
-            const double fx = std::clamp((x + 0.5) / factor - 0.5, 0.0, double(m_width - 1));
-            const int x0 = int(fx);
-            const int x1 = std::min(x0 + 1, m_width - 1);
-            const double tx = fx - x0;
-            auto at = [this](int px, int py) {
-                return double(m_grey[size_t(py) * size_t(m_width) + size_t(px)]);
-            };
-            const double top = at(x0, y0) * (1 - tx) + at(x1, y0) * tx;
-            const double bottom = at(x0, y1) * (1 - tx) + at(x1, y1) * tx;
-            large[size_t(y) * size_t(w) + size_t(x)] = uint8_t(top * (1 - ty) + bottom * ty + 0.5);
-        }
+        const double fy = (y + 0.5) / factor - 0.5;
+        for (int x = 0; x < w; ++x)
+            large[size_t(y) * size_t(w) + size_t(x)]
+                = uint8_t(source.bilinearGrey((x + 0.5) / factor - 0.5, fy));
     }
     // Unsharp mask against a box mean over the enlarged pixels of one
     // source pixel's neighbourhood.
