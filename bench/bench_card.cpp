@@ -1,5 +1,9 @@
+#include "features/simdlevel.h"
 #include "recognition/card/bcr.h"
 #include "recognition/card/cardimage.h"
+#include "recognition/card/cardlinereader.h"
+#include "recognition/card/charclassifier.h"
+#include "recognition/card/recognisertables.h"
 #include "recognition/card/templatestore.h"
 
 #include <QCoreApplication>
@@ -107,5 +111,52 @@ void BM_LoadCardJpeg3000x2000(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoadCardJpeg3000x2000)->Unit(benchmark::kMillisecond);
+
+// Decoding straight to grey, as the reader loads a photo.
+void BM_LoadCardGrey3000x2000(benchmark::State& state)
+{
+    const std::string path = cardPhoto().toStdString();
+    for (auto _ : state) {
+        CardImage image;
+        image.loadGrey(path);
+        benchmark::DoNotOptimize(image.width());
+    }
+}
+BENCHMARK(BM_LoadCardGrey3000x2000)->Unit(benchmark::kMillisecond);
+
+// The vote of one text line's characters against the main template set;
+// argument 0 with 128-bit vectors, 1 with 256-bit ones where there are.
+void BM_ClassifyLine(benchmark::State& state)
+{
+    QImage picture(900, 80, QImage::Format_RGB32);
+    picture.fill(qRgb(240, 240, 236));
+    QPainter painter(&picture);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(40);
+    painter.setFont(font);
+    painter.setPen(QColor(30, 30, 30));
+    painter.drawText(20, 55, QStringLiteral("Tel. +49 (0)30 123 4567 Hauptstra\u00dfe"));
+    painter.end();
+    const CardImage line = CardImage::fromQImage(picture);
+    CardLineReader reader;
+    const std::vector<CardGlyph> glyphs
+        = reader.read(line, { 0, 15, line.width() - 1, 60 });
+    const TemplateStore store(templates());
+    setSimdLevel(state.range(0) ? SimdLevel::Avx2 : SimdLevel::Sse2);
+    CharClassifier classifier(BCR::tolerance, RecogniserTables::classCount,
+        RecogniserTables::referenceCount);
+    int classes = 0;
+    for (auto _ : state) {
+        classes = 0;
+        for (const CardGlyph& glyph : glyphs)
+            classes += classifier.vote(glyph.image, store.templates());
+        benchmark::DoNotOptimize(classes);
+    }
+    setSimdLevel(bestSimdLevel());
+    state.counters["glyphs"] = double(glyphs.size());
+    state.counters["avx2"] = double(state.range(0) && bestSimdLevel() == SimdLevel::Avx2);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(glyphs.size()));
+}
+BENCHMARK(BM_ClassifyLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -24,6 +24,8 @@ SearchManager::~SearchManager()
         m_watcher->cancel();
         m_watcher->waitForFinished();
     }
+    for (QFutureWatcher<SearchResult>* replaced : std::as_const(m_replaced))
+        replaced->waitForFinished();
 }
 
 void SearchManager::setScope(const SearchScope& scope)
@@ -33,14 +35,24 @@ void SearchManager::setScope(const SearchScope& scope)
 
 void SearchManager::watch(SearchKind kind, const QFuture<SearchResult>& future)
 {
+    if (m_watcher->isRunning()) {
+        m_watcher->cancel();
+        // Its result is dropped, but the task goes on until it ends.
+        auto* replaced = new QFutureWatcher<SearchResult>(this);
+        m_replaced << replaced;
+        connect(replaced, &QFutureWatcher<SearchResult>::finished, this, [this, replaced] {
+            m_replaced.removeOne(replaced);
+            replaced->deleteLater();
+            emitIdleIfDone();
+        });
+        replaced->setFuture(m_watcher->future());
+    }
     m_searchKind = kind;
     m_watcher->setFuture(future);
 }
 
 void SearchManager::searchSimilar(const QString& fileName)
 {
-    if (m_watcher->isRunning())
-        m_watcher->cancel();
     // A path becomes a file URL, which keeps "%", "#" and "?" in file names.
     const QUrl sample
         = QDir::isAbsolutePath(fileName) ? QUrl::fromLocalFile(fileName) : QUrl(fileName);
@@ -53,8 +65,6 @@ void SearchManager::searchSimilar(const QString& fileName)
 
 void SearchManager::searchColor(const QVector<QColor>& colors)
 {
-    if (m_watcher->isRunning())
-        m_watcher->cancel();
     const IndexDatabase* index = &m_index;
     const SearchScope scope { m_scope.folder };
     watch(ColorSearch,
@@ -63,8 +73,6 @@ void SearchManager::searchColor(const QVector<QColor>& colors)
 
 void SearchManager::searchMood(int temperature, int noise, int balance)
 {
-    if (m_watcher->isRunning())
-        m_watcher->cancel();
     const IndexDatabase* index = &m_index;
     const SearchScope scope { m_scope.folder };
     watch(MoodSearch, QtConcurrent::run([index, temperature, noise, balance, scope] {
@@ -90,6 +98,13 @@ void SearchManager::searchFinished()
         break;
     }
     m_searchKind = NoSearch;
+    emitIdleIfDone();
+}
+
+void SearchManager::emitIdleIfDone()
+{
+    if (m_replaced.isEmpty() && m_searchKind == NoSearch)
+        Q_EMIT idle();
 }
 
 } // namespace veldra

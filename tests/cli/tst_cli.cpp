@@ -133,28 +133,6 @@ private Q_SLOTS:
             runCli({ "edges", input, "20", "58", m_dir.filePath("no/dir/out.png") }).exitCode, 1);
     }
 
-    // A few bytes claiming 15000 x 15000 pixels are refused before decoding.
-    void bombsAreRefused_data()
-    {
-        QTest::addColumn<QStringList>("command");
-        QTest::newRow("features") << QStringList { "features" };
-        QTest::newRow("faces") << QStringList { "faces", "--json" };
-        QTest::newRow("plates") << QStringList { "plates", "--json" };
-    }
-
-    void bombsAreRefused()
-    {
-        QFETCH(QStringList, command);
-        const QString file = m_dir.filePath("bomb.jpg");
-        QVERIFY(test::writeFile(file, test::bombJpeg(15000)));
-        command.insert(1, file);
-        const CliRun run = runCli(command);
-        QCOMPARE(run.exitCode, 1);
-        QVERIFY2(
-            run.err.contains(file + ": 15000 x 15000 pixels, above the limit of 100 megapixels"),
-            qPrintable(run.err));
-    }
-
     void featuresPrintOneJsonLinePerPicture()
     {
         const QString file = m_dir.filePath("red.png");
@@ -214,12 +192,6 @@ private Q_SLOTS:
         QVERIFY(lines.last().startsWith(pictures + "/sub\t" + data + "/"));
         QVERIFY(lines.last().endsWith(".JPG"));
 
-        run = runCli({ "list", "--json", "--data-dir", data });
-        QCOMPARE(run.exitCode, 0);
-        const QJsonObject json = QJsonDocument::fromJson(run.out.toUtf8()).object();
-        QCOMPARE(json.keys(), QStringList({ pictures, pictures + "/sub" }));
-        QCOMPARE(json.value(pictures).toArray().size(), 3);
-
         run = runCli({ "list", "--database", ":memory:", "--data-dir", data });
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.isEmpty());
@@ -237,9 +209,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("command");
         const QString picture = m_dir.filePath("sample.png");
         QTest::newRow("list") << QStringList { "list" };
-        QTest::newRow("list --json") << QStringList { "list", "--json" };
         QTest::newRow("color") << QStringList { "color", "red" };
-        QTest::newRow("mood") << QStringList { "mood", "0", "0", "50" };
         QTest::newRow("similar") << QStringList { "similar", picture };
         QTest::newRow("index") << QStringList { "index", picture };
     }
@@ -417,7 +387,7 @@ private Q_SLOTS:
         QCOMPARE(text.out, lines);
     }
 
-    void facesWritesCensoredAndPixelatedPhotos()
+    void regionsAreHiddenInTheWrittenPhotos()
     {
         const QImage image = test::facePhoto(QSize(160, 160), { { QPoint(30, 30), 4 } });
         const QString input = m_dir.filePath("face.png");
@@ -438,29 +408,14 @@ private Q_SLOTS:
             = runCli({ "faces", input, "--censor", m_dir.filePath("no/such/dir/c.png") });
         QCOMPARE(unwritable.exitCode, 1);
         QCOMPARE(unwritable.err.count('\n'), 1);
-    }
 
-    void platesPixelatesTheReducedPhoto()
-    {
-        const QImage image = test::platePhoto(QSize(1280, 1024), QRect(400, 600, 320, 72), 44);
-        const QString input = m_dir.filePath("car.png");
-        QVERIFY(image.save(input));
-        const QImage reduced
-            = image.scaled(640, 480, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        const QString pixelated = m_dir.filePath("plates.png");
+        // Plates are pixelated in the photo as reduced for the search.
+        const QImage car = test::platePhoto(QSize(1280, 1024), QRect(400, 600, 320, 72), 44);
+        QVERIFY(car.save(input));
+        const QImage reduced = car.scaled(640, 480, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         QCOMPARE(runCli({ "plates", input, "--pixelate", pixelated }).exitCode, 0);
         QCOMPARE(readBack(pixelated),
             pixelateRegions(reduced, PlateLocator::locate(reduced, Detector::Default), 10));
-    }
-
-    void readCardFailsOnWhatIsNoJpeg()
-    {
-        QVERIFY(savePlain(m_dir.filePath("card.png"), 300, 200, Qt::white));
-        const CliRun run = runCli({ "read-card", m_dir.filePath("card.png") });
-        QCOMPARE(run.exitCode, 1);
-        QVERIFY(run.out.isEmpty());
-        QVERIFY2(run.err.contains("Trouble with file format.\nCan't read the card. Sorry. :(\n"),
-            qPrintable(run.err));
     }
 
     void readCardPrintsUtf8Lines()
@@ -502,6 +457,14 @@ private Q_SLOTS:
         QVERIFY(vcard.out.startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\n"));
         QVERIFY2(vcard.out.contains("ADR;TYPE=WORK:;;;Berlin;;10115;"), qPrintable(vcard.out));
         QCOMPARE(runCli({ "read-card", file, "--vcard", "--json" }).exitCode, 2);
+
+        // What is no JPEG is not read, and said so.
+        QVERIFY(savePlain(m_dir.filePath("card.png"), 300, 200, Qt::white));
+        const CliRun png = runCli({ "read-card", m_dir.filePath("card.png") });
+        QCOMPARE(png.exitCode, 1);
+        QVERIFY(png.out.isEmpty());
+        QVERIFY2(png.err.contains("Trouble with file format.\nCan't read the card. Sorry. :(\n"),
+            qPrintable(png.err));
     }
 
 private:

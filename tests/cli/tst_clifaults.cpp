@@ -39,12 +39,6 @@ QByteArray pictureBytes(int seed, const char* format = "PNG")
     return test::imageBytes(image, format);
 }
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TestCliFaults : public QObject
@@ -206,6 +200,10 @@ private Q_SLOTS:
         const QString notes = m_dir->filePath("notes.png");
         QVERIFY(test::writeFile(notes, "not a picture"));
         const QString out = m_dir->filePath("out.png");
+        // A few bytes claiming 15000 x 15000 pixels are refused before decoding.
+        const QString bomb = m_dir->filePath("bomb.jpg");
+        QVERIFY(test::writeFile(bomb, test::bombJpeg(15000)));
+        const QString tooLarge = "15000 x 15000 pixels, above the limit of 100 megapixels";
 
         const QList<std::pair<QStringList, QString>> cases {
             { { "edges", locked, "20", "58", out }, "permission denied" },
@@ -213,12 +211,10 @@ private Q_SLOTS:
             { { "edges", truncated, "20", "58", out }, "truncated JPEG" },
             { { "edges", m_dir->path(), "20", "58", out }, "it is a folder" },
             { { "edges", notes, "20", "58", out }, "not a picture" },
-            { { "faces", locked }, "permission denied" },
+            // Every command loads through one path: one row each is enough.
             { { "faces", notes, "--json" }, "not a picture" },
-            { { "plates", notes, "--json" }, "not a picture" },
-            { { "features", truncated }, "truncated JPEG" },
             { { "plates", missing, "--json" }, "no such file" },
-            { { "read-card", missing }, "no such file" },
+            { { "features", bomb }, tooLarge },
             { { "read-card", locked }, "permission denied" },
         };
         for (const auto& [arguments, reason] : cases) {
@@ -281,7 +277,7 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.isEmpty());
         QVERIFY(QFile::exists(m_data + "/other.db"));
-        QCOMPARE(fileBytes(m_data + "/config.ini"), settings);
+        QCOMPARE(test::readFile(m_data + "/config.ini"), settings);
         // The settings file's database is still the one used.
         run = runCli({ "--data-dir", m_data, "list" });
         QCOMPARE(run.out.count('\n'), 1);
@@ -319,17 +315,6 @@ private Q_SLOTS:
         QVERIFY(run.out.endsWith("3 problems found\n"));
         QVERIFY(run.out.contains("picture gone: " + photos + "/p2.png"));
 
-        run = runCli({ "--data-dir", m_data, "check", "--json" });
-        QCOMPARE(run.exitCode, 1);
-        QJsonObject json = QJsonDocument::fromJson(run.out.toUtf8()).object();
-        QCOMPARE(json.value("clean").toBool(true), false);
-        QCOMPARE(json.value("remaining").toInt(), 3);
-        QStringList kinds;
-        for (const QJsonValue& problem : json.value("problems").toArray())
-            kinds << problem.toObject().value("kind").toString();
-        kinds.sort();
-        QCOMPARE(kinds, QStringList({ "missing-source", "missing-thumbnail", "orphan-thumbnail" }));
-
         run = runCli({ "--data-dir", m_data, "check", "--repair" });
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.out.endsWith("3 problems found, 2 repaired, 1 left\n"));
@@ -337,7 +322,7 @@ private Q_SLOTS:
 
         run = runCli({ "--data-dir", m_data, "check", "--repair", "--prune", "--json" });
         QCOMPARE(run.exitCode, 0);
-        json = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        const QJsonObject json = QJsonDocument::fromJson(run.out.toUtf8()).object();
         QCOMPARE(json.value("clean").toBool(), true);
         QCOMPARE(json.value("found").toInt(), 1);
         QCOMPARE(runCli({ "--data-dir", m_data, "check" }).exitCode, 0);

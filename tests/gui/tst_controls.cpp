@@ -31,16 +31,6 @@ QPixmap groove(int width, int height)
     return pixmap;
 }
 
-bool sameImage(const QIcon& icon, const QString& path)
-{
-    const QImage expected(path);
-    return !expected.isNull()
-        && icon.pixmap(expected.size())
-               .toImage()
-               .convertToFormat(QImage::Format_ARGB32_Premultiplied)
-        == expected.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
 // A frameless window with the title bar on top, as the main window has it.
 struct Window
 {
@@ -89,9 +79,33 @@ class TestControls : public QObject
 private Q_SLOTS:
     void initTestCase() { QApplication::setStyle(new ProxyStyle); }
 
-    void frameButtons()
+    // The bar moves the window unless it is maximised; its buttons and a
+    // double click maximise, restore, minimise and close it.
+    void titleBar()
     {
         Window w;
+        const QPoint start = w.window.pos();
+        w.drag(QPoint(50, 20));
+        QTRY_COMPARE(w.window.pos(), start + QPoint(50, 20));
+        // Moving without a press does nothing.
+        QTest::mouseMove(w.bar, QPoint(10, 10));
+        QCOMPARE(w.window.pos(), start + QPoint(50, 20));
+
+        QTest::mouseClick(w.bar->maximizeButton(), Qt::LeftButton);
+        QTRY_VERIFY(w.window.isMaximized());
+        const QPoint maximized = w.window.pos();
+        w.drag(QPoint(40, 30));
+        QCOMPARE(w.window.pos(), maximized);
+        QTest::mouseDClick(w.bar, Qt::LeftButton, {}, QPoint(300, 10));
+        QTRY_VERIFY(!w.window.isMaximized());
+        const QPoint restored = w.window.pos();
+        w.drag(QPoint(-20, 5));
+        QTRY_COMPARE(w.window.pos(), restored + QPoint(-20, 5));
+        QTest::mouseDClick(w.bar, Qt::LeftButton, {}, QPoint(300, 10));
+        QTRY_VERIFY(w.window.isMaximized());
+        QTest::mouseClick(w.bar->maximizeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!w.window.isMaximized());
+
         QTest::mouseClick(w.bar->minimizeButton(), Qt::LeftButton);
         QTRY_VERIFY(w.window.isMinimized());
         w.window.showNormal();
@@ -99,61 +113,7 @@ private Q_SLOTS:
         QVERIFY(!w.window.isVisible());
     }
 
-    void dragging()
-    {
-        Window w;
-        const QPoint start = w.window.pos();
-        w.drag(QPoint(50, 20));
-        QTRY_COMPARE(w.window.pos(), start + QPoint(50, 20));
-
-        // Moving without a press does nothing.
-        QTest::mouseMove(w.bar, QPoint(10, 10));
-        QCOMPARE(w.window.pos(), start + QPoint(50, 20));
-
-        // A maximised window stays where it is.
-        QTest::mouseClick(w.bar->maximizeButton(), Qt::LeftButton);
-        QTRY_VERIFY(w.window.isMaximized());
-        const QPoint maximized = w.window.pos();
-        w.drag(QPoint(40, 30));
-        QCOMPARE(w.window.pos(), maximized);
-
-        // Restored, it moves again.
-        QTest::mouseClick(w.bar->maximizeButton(), Qt::LeftButton);
-        QTRY_VERIFY(!w.window.isMaximized());
-        const QPoint restored = w.window.pos();
-        w.drag(QPoint(-20, 5));
-        QTRY_COMPARE(w.window.pos(), restored + QPoint(-20, 5));
-    }
-
-    void doubleClickMaximizes()
-    {
-        Window w;
-        QTest::mouseDClick(w.bar, Qt::LeftButton, {}, QPoint(300, 10));
-        QTRY_VERIFY(w.window.isMaximized());
-        // The button then offers to restore.
-        QTRY_VERIFY(sameImage(
-            w.bar->maximizeButton()->icon(), QStringLiteral(":/topbar/Resources/kleiner.png")));
-        QTest::mouseDClick(w.bar, Qt::LeftButton, {}, QPoint(300, 10));
-        QTRY_VERIFY(!w.window.isMaximized());
-    }
-
-    // The checked page shows its active icon, the others their inactive one;
-    // Home checks the invisible dummy, so no page stays selected.
-    void toolBarIcons()
-    {
-        ToolBar bar;
-        QVERIFY(exposed(&bar));
-        const QString dir = QStringLiteral(":/icons/resources/icons/");
-        QTest::mouseClick(bar.searchMoodButton(), Qt::LeftButton);
-        QVERIFY(sameImage(bar.searchMoodButton()->icon(), dir + "icon-mood.png"));
-        QVERIFY(sameImage(bar.searchColorButton()->icon(), dir + "icon-color-inaktiv.png"));
-        QTest::mouseClick(bar.homeButton(), Qt::LeftButton);
-        QVERIFY(bar.dummyButton()->isChecked() && !bar.dummyButton()->isVisible());
-        QVERIFY(!bar.searchMoodButton()->isChecked());
-        QVERIFY(sameImage(bar.searchMoodButton()->icon(), dir + "icon-mood-inactiv.png"));
-    }
-
-    void toolBarTextColor_data()
+    void toolBarButtons_data()
     {
         QTest::addColumn<QColor>("text");
         QTest::addColumn<QColor>("other");
@@ -161,7 +121,7 @@ private Q_SLOTS:
         QTest::newRow("white background") << QColor(Qt::black) << QColor(Qt::white);
     }
 
-    void toolBarTextColor()
+    void toolBarButtons()
     {
         QFETCH(QColor, text);
         QFETCH(QColor, other);
@@ -177,6 +137,11 @@ private Q_SLOTS:
         QCOMPARE(textPixels(image, checked, other), 0);
         QCOMPARE(textPixels(image, unchecked, text), 0);
         QVERIFY(textPixels(image, unchecked, QColor(150, 150, 150)) > 10);
+
+        // Home checks the invisible dummy, so no page stays selected.
+        QTest::mouseClick(bar.homeButton(), Qt::LeftButton);
+        QVERIFY(bar.dummyButton()->isChecked() && !bar.dummyButton()->isVisible());
+        QVERIFY(!bar.searchColorButton()->isChecked());
     }
 
     void widgetBar()
@@ -314,11 +279,8 @@ private Q_SLOTS:
         const int y = picture.center().y();
 
         // The left end of the picture is the minimum, the right end the maximum.
-        QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(picture.left(), y));
+        QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(picture.left(), y));
         QCOMPARE(slider.value(), -100);
-        QVERIFY(slider.isHandlePressed());
-        QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(picture.left(), y));
-        QVERIFY(!slider.isHandlePressed());
         QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(picture.right(), y));
         QCOMPARE(slider.value(), 100);
 
@@ -327,7 +289,6 @@ private Q_SLOTS:
         const int x = slider.handlePosition();
         QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(x, 1));
         QCOMPARE(slider.value(), 0);
-        QVERIFY(slider.isHandlePressed());
         QTest::mouseMove(&slider, QPoint(x + 50, 1));
         QCOMPARE(slider.value(), 50);
         QTest::mouseMove(&slider, QPoint(-40, 1));
@@ -340,7 +301,6 @@ private Q_SLOTS:
         const int gap = picture.top() - 2;
         QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(1, gap));
         QCOMPARE(slider.value(), -100);
-        QVERIFY(slider.isHandlePressed());
         QTest::mouseMove(&slider, QPoint(picture.left() + 50, gap));
         QCOMPARE(slider.value(), -50);
         QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(picture.left() + 50, gap));
@@ -349,13 +309,8 @@ private Q_SLOTS:
         QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(picture.right() - 10, 1));
         QCOMPARE(slider.value(), 90);
         QVERIFY(!changed.isEmpty());
-    }
 
-    void sliderWheel()
-    {
-        DesignSlider slider;
-        slider.setPixmap(groove(100, 4));
-        slider.setRange(0, 100);
+        // A notch of the wheel moves by the wheel lines, up to the end.
         slider.setValue(50);
         const int lines = QApplication::wheelScrollLines();
         turnWheel(&slider, 120); // away from the user

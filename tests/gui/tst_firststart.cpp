@@ -50,20 +50,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
     }
 
-    void emptyIndexShowsTheHintAndTheButtons()
-    {
-        IndexPage* page = indexPage();
-        QVERIFY(page->isVisible());
-        FirstStartPanel* panel = page->firstStartPanel();
-        QVERIFY(panel->isVisible());
-        QVERIFY(!page->thumbnailWidget()->isVisible());
-        QPushButton* add = panel->addImagesButton();
-        QPushButton* tour = panel->tourButton();
-        QVERIFY(add->isVisible() && tour->isVisible());
-    }
-
     void addImagesOpensTheFileDialog()
     {
+        QVERIFY(indexPage()->firstStartPanel()->isVisible());
+        QVERIFY(!indexPage()->thumbnailWidget()->isVisible());
         bool opened = false;
         whenModal<QFileDialog>([&opened](QFileDialog* dialog) {
             opened = true;

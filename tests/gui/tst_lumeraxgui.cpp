@@ -151,11 +151,7 @@ private Q_SLOTS:
         QCOMPARE(redThumbnails.size(), 4);
         for (const QString& thumbnail : redThumbnails)
             QVERIFY(QFile::exists(thumbnail));
-        QAbstractItemModel* folders = tabs->folderView()->model();
-        QVERIFY(!folders
-                     ->match(folders->index(0, 0), Qt::UserRole + 1, m_red, 1,
-                         Qt::MatchRecursive | Qt::MatchExactly)
-                     .isEmpty());
+        QVERIFY(tabs->folderModel()->findFolder(m_red));
 
         // A colour search brings the colour page to the front, off the
         // folder tab, with the red pictures first.
@@ -292,8 +288,6 @@ private Q_SLOTS:
         view->doItemsLayout();
         QCOMPARE(bar->value(), std::min(place, bar->maximum()));
         QVERIFY(tabs->folderModel()->findFolder(green));
-        // The tree starts at the photos' common folder.
-        QCOMPARE(tabs->folderModel()->rootPath(), m_dir.path() + "/photos");
 
         // A failed file is named one click away.
         Q_EMIT controller->indexStarted();

@@ -298,6 +298,10 @@ private Q_SLOTS:
         QVERIFY(writeFile(corrupt, png.replace(png.size() / 2, 20, QByteArray(20, 'U'))));
         QVERIFY(loadImage(corrupt, &error).isNull());
         QVERIFY(!error.isEmpty());
+        // Nor does it leave a thumbnail, though the name is given.
+        const QString thumbnail = makeThumbnail(m_dir->path(), 250, corrupt);
+        QCOMPARE(thumbnail, thumbnailPath(m_dir->path(), corrupt));
+        QVERIFY(!QFile::exists(thumbnail));
     }
 
     void bombsAreRefusedBeforeDecoding_data()
@@ -548,15 +552,6 @@ private Q_SLOTS:
             }
         // Gradients come out within the toolkit's own sampling steps.
         QVERIFY2(worst <= 3, qPrintable(QString("channels differ by up to %1").arg(worst)));
-    }
-
-    void undecodableSourceWritesNothing()
-    {
-        const QString path = m_dir->filePath("broken.png");
-        QVERIFY(writeFile(path, "\x89PNG broken"));
-        const QString written = makeThumbnail(m_dir->path(), 250, path);
-        QCOMPARE(written, thumbnailPath(m_dir->path(), path));
-        QVERIFY(!QFile::exists(written));
     }
 
 private:

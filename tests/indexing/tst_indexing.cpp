@@ -56,6 +56,9 @@ private Q_SLOTS:
 
     void indexesPicturesWithThumbnails()
     {
+        // An empty batch starts and finishes too.
+        QVERIFY(index({}));
+        QCOMPARE(m_events, QStringList({ "started", "finished 0" }));
         const QStringList files = writePictures(m_index->path() + "/photos", 6);
         QSignalSpy started(m_lumerax, &Lumerax::indexStarted);
         QSignalSpy range(m_lumerax, &Lumerax::progressRangeChanged);
@@ -91,56 +94,29 @@ private Q_SLOTS:
         QCOMPARE(m_lumerax->indexingFuture().results(), QList<int>(8, AlreadyIndexed));
     }
 
-    void brokenFilesAreSkipped()
+    // A batch added while one runs waits its turn, also when the running
+    // one's future has finished but its end is not reported yet.
+    void queuedBatchesRunOneAfterTheOther_data()
     {
-        QStringList files = writePictures(m_index->path() + "/photos", 3);
-        const QString broken = m_index->path() + "/photos/broken.jpg";
-        QFile file(broken);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("\xFF\xD8\xFF\xE0 truncated");
-        file.close();
-        files.insert(1, broken);
-        files << m_index->path() + "/photos/missing.png";
-        QVERIFY(index(files));
-        QCOMPARE(rowCount("images"), 3);
-        QVERIFY(!QFile::exists(thumbnailPath(broken)));
-        QCOMPARE(m_lumerax->indexingFuture().results(),
-            QList<int>({ Indexed, Unreadable, Indexed, Indexed, Unreadable }));
+        QTest::addColumn<bool>("firstDone");
+        QTest::newRow("while it runs") << false;
+        QTest::newRow("as it ends") << true;
     }
 
     void queuedBatchesRunOneAfterTheOther()
     {
+        QFETCH(bool, firstDone);
         const QStringList first = writePictures(m_index->path() + "/a", 5);
         const QStringList second = writePictures(m_index->path() + "/b", 3, 50);
         QSignalSpy finished(m_lumerax, &Lumerax::indexFinished);
         m_lumerax->analyze(first);
-        m_lumerax->analyze(second);
+        if (firstDone)
+            m_lumerax->indexingFuture().waitForFinished();
         QVERIFY(m_lumerax->isIndexing());
+        m_lumerax->analyze(second);
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 60000);
         QCOMPARE(m_events, QStringList({ "started", "finished 5", "started", "finished 8" }));
-    }
-
-    // The previous batch's future has finished, but its end has not been
-    // reported yet: the new batch still waits its turn, and both ends are
-    // reported.
-    void batchAddedAsThePreviousEndsStillQueues()
-    {
-        const QStringList first = writePictures(m_index->path() + "/a", 4);
-        const QStringList second = writePictures(m_index->path() + "/b", 2, 50);
-        QSignalSpy finished(m_lumerax, &Lumerax::indexFinished);
-        m_lumerax->analyze(first);
-        m_lumerax->indexingFuture().waitForFinished();
-        QVERIFY(m_lumerax->isIndexing());
-        m_lumerax->analyze(second);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 60000);
-        QCOMPARE(m_events, QStringList({ "started", "finished 4", "started", "finished 6" }));
         QVERIFY(!m_lumerax->isIndexing());
-    }
-
-    void emptyBatchStartsAndFinishes()
-    {
-        QVERIFY(index({}));
-        QCOMPARE(m_events, QStringList({ "started", "finished 0" }));
     }
 
     void manyPicturesOnAllCoresAreAllStored()

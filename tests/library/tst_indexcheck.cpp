@@ -33,12 +33,6 @@ QString describe(const IndexCheckReport& report)
     return lines.join('\n');
 }
 
-bool exec(const QString& sql)
-{
-    QSqlQuery query(currentIndex()->connection());
-    return query.exec(sql);
-}
-
 // A column of the given picture's row.
 QVariant columnOf(const char* column, const QString& picture)
 {
@@ -90,22 +84,17 @@ private Q_SLOTS:
         m_index.reset();
     }
 
-    void soundIndexReportsNothing()
-    {
-        const IndexCheckReport report = checkIndex(*m_library, CheckMode::RepairAndPrune);
-        QVERIFY2(report.findings.isEmpty(), qPrintable(describe(report)));
-        QCOMPARE(TestIndex::scalar("SELECT COUNT(*) FROM images").toInt(), 5);
-    }
-
-    // Every kind of drift at once: reported without touching anything,
-    // mended by a repair except the vanished picture, which only pruning
-    // removes.
+    // A sound index reports nothing. Every kind of drift at once: reported
+    // without touching anything, mended by a repair except the vanished
+    // picture, which only pruning removes.
     void eachKindOfDriftIsFoundAndMended()
     {
+        QVERIFY(checkIndex(*m_library, CheckMode::RepairAndPrune).findings.isEmpty());
+        QCOMPARE(TestIndex::scalar("SELECT COUNT(*) FROM images").toInt(), 5);
         const QString data = m_library->dataPath();
         // A colour row lost.
         const int colorless = columnOf("id", m_pictures[1]).toInt();
-        QVERIFY(exec(QString("DELETE FROM colors WHERE id = %1").arg(colorless)));
+        QVERIFY(execSql(QString("DELETE FROM colors WHERE id = %1").arg(colorless)));
         // A thumbnail deleted behind the index's back.
         const QString lostThumbnail = veldra::thumbnailPath(data, m_pictures[2]);
         QVERIFY(QFile::remove(lostThumbnail));
@@ -120,9 +109,9 @@ private Q_SLOTS:
         QVERIFY(writeFile(data + "/notes.png", "mine"));
         QVERIFY(writeFile(data + "/0123456789ABCDEF0123456789ABCDEF.png", "mine too"));
         // A gap and a repeat in the folder's order.
-        QVERIFY(exec("UPDATE images SET sequence = sequence * 2"));
-        QVERIFY(exec(QString("UPDATE images SET sequence = -1 WHERE img = '%1'")
-                         .arg(QFileInfo(m_pictures[4]).fileName())));
+        QVERIFY(execSql("UPDATE images SET sequence = sequence * 2"));
+        QVERIFY(execSql(QString("UPDATE images SET sequence = -1 WHERE img = '%1'")
+                            .arg(QFileInfo(m_pictures[4]).fileName())));
 
         IndexCheckReport report = checkIndex(*m_library);
         QVERIFY(report.error.isEmpty());
@@ -191,7 +180,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(other));
         const int folders = TestIndex::scalar("SELECT COUNT(*) FROM folder").toInt();
         // A row pointing at a folder row that is not there.
-        QVERIFY(exec("UPDATE images SET fid = 999 WHERE img = 'p0000.png'"));
+        QVERIFY(execSql("UPDATE images SET fid = 999 WHERE img = 'p0000.png'"));
 
         IndexCheckReport report = checkIndex(*m_library, CheckMode::Repair);
         QCOMPARE(countOf(report, IndexProblem::MissingSource, false), 2);
@@ -220,10 +209,11 @@ private Q_SLOTS:
             QSKIP("a damaged index structure is made here with SQLite's writable schema");
         // The index's declaration no longer matches its entries, as after a
         // torn write of the index pages.
-        QVERIFY(exec("PRAGMA writable_schema = ON"));
-        QVERIFY(exec("UPDATE sqlite_master SET sql = 'create index imagesByThumbnail on images ( "
-                     "img )' WHERE name = 'imagesByThumbnail'"));
-        QVERIFY(exec("PRAGMA writable_schema = OFF"));
+        QVERIFY(execSql("PRAGMA writable_schema = ON"));
+        QVERIFY(
+            execSql("UPDATE sqlite_master SET sql = 'create index imagesByThumbnail on images ( "
+                    "img )' WHERE name = 'imagesByThumbnail'"));
+        QVERIFY(execSql("PRAGMA writable_schema = OFF"));
         QVERIFY(m_library->open());
 
         IndexCheckReport report = checkIndex(*m_library);

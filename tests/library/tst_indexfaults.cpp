@@ -35,20 +35,6 @@ QString oldThumbnailName(const QString& path)
         + "." + extension;
 }
 
-bool exec(const QSqlDatabase& db, const QString& sql)
-{
-    QSqlQuery query(db);
-    return query.exec(sql);
-}
-
-QVariant scalarOf(const QSqlDatabase& db, const QString& sql)
-{
-    QSqlQuery query(db);
-    if (!query.exec(sql) || !query.next())
-        return QVariant();
-    return query.value(0);
-}
-
 // Folder, name and sequence of every row, for "nothing changed" checks.
 QStringList rowsOf(const QSqlDatabase& db)
 {
@@ -205,10 +191,11 @@ private Q_SLOTS:
         const QString data = m_library->dataPath() + "/";
         QVERIFY(QFile::remove(m_library->thumbnailPath(files.at(1))));
         QVERIFY(QFile::rename(m_library->thumbnailPath(files.at(0)), data + "shared.png"));
-        QVERIFY(exec(m_library->connection(), "update images set timg = 'shared.png'"));
+        QVERIFY(execSql("update images set timg = 'shared.png'", m_library->connection()));
 
         QCOMPARE(m_library->removeImages({ data + "shared.png" }).size(), 1);
-        QCOMPARE(scalarOf(m_library->connection(), "select count(*) from images").toInt(), 1);
+        QCOMPARE(
+            TestIndex::scalar("select count(*) from images", m_library->connection()).toInt(), 1);
         QVERIFY(QFile::exists(data + "shared.png"));
     }
 
@@ -238,7 +225,7 @@ private Q_SLOTS:
         batch.run(*m_library, inA + QStringList { b + "/b.png" });
         const QStringList rowsBefore = rowsOf(m_library->connection());
         const QMap<QString, QStringList> before = m_library->listAll();
-        QVERIFY(exec(m_library->connection(), refusal));
+        QVERIFY(execSql(refusal, m_library->connection()));
 
         // All of a: the last move would also drop the emptied folder.
         QStringList thumbnails;
@@ -254,7 +241,7 @@ private Q_SLOTS:
         for (const QString& file : inA)
             QVERIFY(QFile::exists(file));
         QCOMPARE(QDir(b).entryList(QDir::Files), QStringList { "b.png" });
-        exec(m_library->connection(), "PRAGMA query_only = 0");
+        execSql("PRAGMA query_only = 0", m_library->connection());
         QCOMPARE(rowsOf(m_library->connection()), rowsBefore);
         QCOMPARE(m_library->listAll(), before);
     }
@@ -290,6 +277,12 @@ private Q_SLOTS:
     void damagedIndexIsAnError()
     {
         QFETCH(QString, damage);
+        // Empty answers of a healthy index are no error.
+        QString list, mood, color;
+        QVERIFY(m_library->listAll(&list).isEmpty() && list.isEmpty());
+        QVERIFY(m_library->findMoodImages(0, 0, 50, &mood).isEmpty() && mood.isEmpty());
+        QVERIFY(m_library->findColorImages({ Qt::red }, &color).isEmpty() && color.isEmpty());
+
         const QString folder = m_dir->filePath("photos");
         const QStringList files = writePictures(folder, 40);
         BatchRun batch;
@@ -332,14 +325,6 @@ private Q_SLOTS:
         QVERIFY(!batch.reasons.first().isEmpty());
     }
 
-    void emptyAnswersOfAHealthyIndexAreNoError()
-    {
-        QString list, mood, color;
-        QVERIFY(m_library->listAll(&list).isEmpty() && list.isEmpty());
-        QVERIFY(m_library->findMoodImages(0, 0, 50, &mood).isEmpty() && mood.isEmpty());
-        QVERIFY(m_library->findColorImages({ Qt::red }, &color).isEmpty() && color.isEmpty());
-    }
-
     void bombIsRefusedWhileIndexing()
     {
         const QString folder = m_dir->filePath("bombs");
@@ -369,19 +354,29 @@ private Q_SLOTS:
         QCOMPARE(batch.reasons.first(), "24 x 16 pixels, above the limit of 0.0001 megapixels");
     }
 
-    void storeFailuresCarryTheEngineMessage()
+    // A thumbnail that cannot be written or a refused row fails the file
+    // with the reason, and nothing of it is kept.
+    void storeFailuresCarryTheReason()
     {
-        const QStringList files = writePictures(m_dir->filePath("photos"), 2);
-        QVERIFY(exec(m_library->connection(),
-            "create trigger refuse before insert on images begin select raise(abort, 'database "
-            "or disk is full'); end"));
+        const QStringList files = writePictures(m_dir->filePath("photos"), 3);
+        // A directory where the thumbnail must go: it cannot be written.
+        QVERIFY(QDir().mkpath(m_library->thumbnailPath(files.last())));
         BatchRun batch;
-        batch.run(*m_library, files);
+        batch.run(*m_library, { files.last() });
+        QCOMPARE(batch.results, QList<int>({ StoreFailed }));
+        QVERIFY(!batch.reasons.first().isEmpty());
+
+        QVERIFY(execSql("create trigger refuse before insert on images begin select "
+                        "raise(abort, 'database or disk is full'); end",
+            m_library->connection()));
+        batch.run(*m_library, files.mid(0, 2));
         QCOMPARE(batch.results, QList<int>({ StoreFailed, StoreFailed }));
         for (const QString& reason : std::as_const(batch.reasons))
             QVERIFY2(reason.contains("database or disk is full"), qPrintable(reason));
-        // Nothing of the refused pictures is kept.
-        QCOMPARE(QDir(m_library->dataPath()).entryList({ "*.png", "*.pending" }), QStringList());
+        QCOMPARE(
+            TestIndex::scalar("select count(*) from images", m_library->connection()).toInt(), 0);
+        QCOMPARE(QDir(m_library->dataPath()).entryList({ "*.png", "*.pending" }, QDir::Files),
+            QStringList());
     }
 
     void serverGoneIsNamed()
@@ -400,7 +395,7 @@ private Q_SLOTS:
         const QString thumbnail = library.listAll().value(folder).first();
 
         // The server ends the connection, as a restart or a timeout would.
-        const int id = scalarOf(library.connection(), "select connection_id()").toInt();
+        const int id = TestIndex::scalar("select connection_id()", library.connection()).toInt();
         {
             QSqlDatabase killer = QSqlDatabase::addDatabase("QMYSQL", "killer");
             const ServerSettings& server = index.settings().server;
@@ -409,7 +404,7 @@ private Q_SLOTS:
             killer.setUserName(server.userName);
             killer.setPassword(server.password);
             QVERIFY(killer.open());
-            QVERIFY(exec(killer, QString("kill connection %1").arg(id)));
+            QVERIFY(execSql(QString("kill connection %1").arg(id), killer));
             killer.close();
         }
         QSqlDatabase::removeDatabase("killer");
@@ -426,28 +421,19 @@ private Q_SLOTS:
             QVERIFY(QFile::exists(file));
     }
 
-    void unwritableThumbnailFailsTheFileWithTheReason()
-    {
-        const QStringList files = writePictures(m_dir->filePath("photos"), 1);
-        // A directory where the thumbnail must go: it cannot be written.
-        QVERIFY(QDir().mkpath(m_library->thumbnailPath(files.first())));
-        BatchRun batch;
-        batch.run(*m_library, files);
-        QCOMPARE(batch.results, QList<int>({ StoreFailed }));
-        QVERIFY(!batch.reasons.first().isEmpty());
-        QCOMPARE(scalarOf(m_library->connection(), "select count(*) from images").toInt(), 0);
-    }
-
+    // The batch goes on past them, and keeps nothing of them.
     void brokenPhotoSaysWhy()
     {
         const QString folder = m_dir->filePath("photos");
-        QVERIFY(QDir().mkpath(folder));
+        const QStringList files = writePictures(folder, 1);
         QVERIFY(writeFile(folder + "/broken.jpg", "no picture at all"));
         BatchRun batch;
-        batch.run(*m_library, { folder + "/broken.jpg", folder + "/missing.jpg" });
-        QCOMPARE(batch.results, QList<int>({ Unreadable, Unreadable }));
+        batch.run(*m_library, { folder + "/broken.jpg", files.first(), folder + "/missing.jpg" });
+        QCOMPARE(batch.results, QList<int>({ Unreadable, Indexed, Unreadable }));
         QCOMPARE(batch.reasons.first(), "not a picture any image plug-in can read");
         QVERIFY2(batch.reasons.last().contains("No such file"), qPrintable(batch.reasons.last()));
+        QVERIFY(!QFile::exists(m_library->thumbnailPath(folder + "/broken.jpg")));
+        QCOMPARE(m_library->listAll().value(folder).size(), 1);
     }
 
     void deletedThumbnailsAreRebuilt()

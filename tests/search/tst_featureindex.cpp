@@ -5,12 +5,12 @@
 #include "search/featurekernels.h"
 #include "search/imagesearch.h"
 #include "store/folderpath.h"
+#include "support/testfiles.h"
 #include "support/testindex.h"
 
 #include <QHash>
 #include <QPainter>
 #include <QRandomGenerator>
-#include <QSqlError>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -24,14 +24,6 @@ namespace {
 
 const DistanceKernel kernels[]
     = { DistanceKernel::Scalar, DistanceKernel::Sse2, DistanceKernel::Avx2 };
-
-bool exec(QSqlDatabase db, const QString& sql)
-{
-    QSqlQuery query(db);
-    if (!query.exec(sql))
-        qWarning() << sql.left(120) << query.lastError().text();
-    return !query.lastError().isValid();
-}
 
 bool indexUsable(const IndexDatabase& index = *currentIndex())
 {
@@ -52,18 +44,6 @@ QImage scene(int hue)
     painter.drawEllipse(200, 30, 60, 60);
     painter.fillRect(0, 160, 320, 80, QColor::fromHsv((hue + 100) % 360, 200, 120));
     return image;
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool rewrite(const QString& path, const QByteArray& bytes)
-{
-    QFile out(path);
-    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
 }
 
 // True once the file's times lie before the current tick of the clock file
@@ -103,11 +83,11 @@ private:
             patterns << weights;
         }
         if (firstId == 1)
-            QVERIFY(exec(db,
-                QString("insert into folder ( id, path ) values ( 1, '%1' )")
-                    .arg(storedFolderPath(folder()))));
+            QVERIFY(execSql(QString("insert into folder ( id, path ) values ( 1, '%1' )")
+                                .arg(storedFolderPath(folder())),
+                db));
         for (int id = firstId; id < firstId + count; ++id) {
-            QVERIFY(exec(db,
+            QVERIFY(execSql(
                 QString("insert into images ( id, fid, img, timg, bytes, width, height, rgn, rcn, "
                         "temperature, sequence ) values ( %1, 1, 'p%1.jpg', 't%1.jpg', %2, 1, 1, "
                         "%3, 0, %4, %5 )")
@@ -115,7 +95,8 @@ private:
                     .arg(random.bounded(4) * 1000)
                     .arg(random.bounded(5) * 12.5)
                     .arg(random.bounded(9) * 25 - 100)
-                    .arg(id - 1)));
+                    .arg(id - 1),
+                db));
             if (random.bounded(10) == 0)
                 continue;
             QStringList columns { "id" };
@@ -128,9 +109,9 @@ private:
                     columns << colorColumnName(bins.at(i));
                     values << QString::number(weights[i]);
                 }
-            QVERIFY(exec(db,
-                QString("insert into colors ( %1 ) values ( %2 )")
-                    .arg(columns.join(", "), values.join(", "))));
+            QVERIFY(execSql(QString("insert into colors ( %1 ) values ( %2 )")
+                                .arg(columns.join(", "), values.join(", ")),
+                db));
         }
     }
 
@@ -258,7 +239,7 @@ private Q_SLOTS:
         QVERIFY(indexUsable());
         if (IndexDatabase::isServer(db) && change.startsWith("insert into colors"))
             QSKIP("colors.id is a key on a server");
-        QVERIFY(exec(db, change));
+        QVERIFY(execSql(change, db));
         QVERIFY(!indexUsable());
         compareSearches(30, 9);
     }
@@ -276,9 +257,9 @@ private Q_SLOTS:
             QSqlDatabase other = QSqlDatabase::cloneDatabase(db, second);
             QVERIFY(other.open());
             generate(other, 20, 22, 51);
-            QVERIFY(exec(other, "update images set bytes = 777, rgn = 3 where id = 7"));
-            QVERIFY(exec(other, "update colors set c_555 = 90 where id = 8"));
-            QVERIFY(exec(other, "delete from images where id = 9"));
+            QVERIFY(execSql("update images set bytes = 777, rgn = 3 where id = 7", other));
+            QVERIFY(execSql("update colors set c_555 = 90 where id = 8", other));
+            QVERIFY(execSql("delete from images where id = 9", other));
         }
         QSqlDatabase::removeDatabase(second);
         compareSearches(70, 2);
@@ -288,7 +269,7 @@ private Q_SLOTS:
         // not be handed out again.
         const QString renamed = m_index->dataPath() + "/renamed.jpg";
         QVERIFY(!moodSearch(*currentIndex(), 0, 0, 50).contains(renamed));
-        QVERIFY(exec(db, "update images set timg = 'renamed.jpg' where id = 11"));
+        QVERIFY(execSql("update images set timg = 'renamed.jpg' where id = 11", db));
         const SearchResult afterRename = moodSearch(*currentIndex(), 0, 0, 50);
         QVERIFY(afterRename.contains(renamed));
         QVERIFY(!afterRename.contains(m_index->dataPath() + "/t11.jpg"));
@@ -315,7 +296,7 @@ private Q_SLOTS:
         QVERIFY(!index.load(path, "another database"));
         QVERIFY(!index.usable());
 
-        const QByteArray whole = contents(path);
+        const QByteArray whole = readFile(path);
         QVERIFY(!whole.isEmpty());
         const auto flip = [&whole](qsizetype at) {
             QByteArray bytes = whole;
@@ -331,13 +312,13 @@ private Q_SLOTS:
         otherVersion[16] = char(otherVersion[16] + 1);
         for (const QByteArray& bad : { whole.left(whole.size() - 1), whole.left(10), flippedHeader,
                  otherVersion, whole + "x", QByteArray() }) {
-            QVERIFY(rewrite(path, bad));
+            QVERIFY(writeFile(path, bad));
             QVERIFY(!index.load(path, token));
             QCOMPARE(index.size(), std::size_t(0));
         }
         // A damaged array is found when it is first used, and not trusted.
         for (const QByteArray& bad : { flippedName, flippedWeight }) {
-            QVERIFY(rewrite(path, bad));
+            QVERIFY(writeFile(path, bad));
             QVERIFY(index.load(path, token));
             QVERIFY(index.verify(FeatureIndex::IdColumn | FeatureIndex::NoiseColumn));
             QVERIFY(!index.verify(FeatureIndex::AllColumns));
@@ -348,13 +329,13 @@ private Q_SLOTS:
         // A process starting on a damaged file rebuilds and writes a good one,
         // whichever search first reads the damaged array.
         for (const QByteArray& bad : { flippedName, flippedWeight }) {
-            QVERIFY(rewrite(path, bad));
+            QVERIFY(writeFile(path, bad));
             QVERIFY(m_index->library().open());
             compareSearches(40, 4);
             QVERIFY(index.load(path, token));
             QVERIFY(index.verify(FeatureIndex::AllColumns));
         }
-        QVERIFY(rewrite(path, whole));
+        QVERIFY(writeFile(path, whole));
         QVERIFY(index.load(path, token));
         QVERIFY(index.verify(FeatureIndex::AllColumns));
     }
@@ -372,7 +353,7 @@ private Q_SLOTS:
         QVERIFY(indexUsable());
         const QString path = currentIndex()->sidecarPath(".features");
         const QString token = TestIndex::scalar("select token from indexidentity").toString();
-        const QByteArray whole = contents(path);
+        const QByteArray whole = readFile(path);
         QVERIFY(!whole.isEmpty());
 
         QMap<int, int> everyBin;
@@ -399,7 +380,7 @@ private Q_SLOTS:
             { weightsAt, weightsAt + weightBytes / 2, weightsAt + weightBytes - 1 }) {
             QByteArray bad = whole;
             bad[at] = char(bad[at] ^ 4);
-            QVERIFY(rewrite(path, bad));
+            QVERIFY(writeFile(path, bad));
             QVERIFY(index.load(path, token));
             QVERIFY(index.verify(FeatureIndex::AllColumns & ~FeatureIndex::WeightColumn));
             QVERIFY(index.color(everyBin).empty());
@@ -410,7 +391,7 @@ private Q_SLOTS:
             QVERIFY(index.damaged());
 
             for (const bool colorFirst : { true, false }) {
-                QVERIFY(rewrite(path, bad));
+                QVERIFY(writeFile(path, bad));
                 QVERIFY(m_index->library().open());
                 const QVector<QColor> colors { QColor(QRgb(0x4080c0)), QColor(QRgb(0xc08040)) };
                 const QString samplePath = QString("%1/p%2.jpg").arg(folder()).arg(sample);
@@ -461,7 +442,7 @@ private Q_SLOTS:
         // Nothing waits in the log and the file has settled: a search
         // through the index brings its feature file up to date and stamps it.
         const auto settle = [&] {
-            QVERIFY(exec(db, "PRAGMA wal_checkpoint(TRUNCATE)"));
+            QVERIFY(execSql("PRAGMA wal_checkpoint(TRUNCATE)", db));
             QTRY_VERIFY(settled(file));
             QVERIFY(indexUsable());
         };
@@ -476,10 +457,11 @@ private Q_SLOTS:
             QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "second writer");
             other.setDatabaseName(file);
             QVERIFY(other.open());
-            QVERIFY(exec(other, "update images set rgn = 100 - rgn, temperature = -temperature"));
-            QVERIFY(exec(other, "update colors set c_123 = 100, c_321 = 100 where id % 2 = 0"));
+            QVERIFY(
+                execSql("update images set rgn = 100 - rgn, temperature = -temperature", other));
+            QVERIFY(execSql("update colors set c_123 = 100, c_321 = 100 where id % 2 = 0", other));
             QVERIFY(!fromFile());
-            QVERIFY(exec(other, "PRAGMA wal_checkpoint(TRUNCATE)"));
+            QVERIFY(execSql("PRAGMA wal_checkpoint(TRUNCATE)", other));
             other.close();
         }
         QSqlDatabase::removeDatabase("second writer");
@@ -490,20 +472,20 @@ private Q_SLOTS:
         QCOMPARE(fromFile()->second, expected().second);
 
         const QString stamp = file + ".features-stamp";
-        const QByteArray stampBytes = contents(stamp);
+        const QByteArray stampBytes = readFile(stamp);
         QByteArray flipped = stampBytes;
         flipped[60] = char(flipped[60] ^ 1);
         for (const QByteArray& bad :
             { stampBytes.left(stampBytes.size() - 1), flipped, QByteArray() }) {
-            QVERIFY(rewrite(stamp, bad));
+            QVERIFY(writeFile(stamp, bad));
             QVERIFY(!fromFile());
         }
-        QVERIFY(rewrite(stamp, stampBytes));
+        QVERIFY(writeFile(stamp, stampBytes));
         QVERIFY(fromFile());
 
         // The same feature file written again is another file.
         const QString features = file + ".features";
-        QVERIFY(rewrite(features, contents(features)));
+        QVERIFY(writeFile(features, readFile(features)));
         QVERIFY(!fromFile());
         settle();
         QVERIFY(fromFile());
@@ -524,12 +506,12 @@ private Q_SLOTS:
     {
         QSqlDatabase db = currentIndex()->connection();
         generate(db, 60, 23);
-        QVERIFY(exec(db,
+        QVERIFY(execSql(
             QString("insert into folder ( id, path ) values ( 2, '%1' ), ( 3, '%2' )")
-                .arg(
-                    storedFolderPath(folder() + "/below"), storedFolderPath(folder() + "-other"))));
-        QVERIFY(exec(db, "update images set fid = 2 where id > 20 and id <= 40"));
-        QVERIFY(exec(db, "update images set fid = 3 where id > 40"));
+                .arg(storedFolderPath(folder() + "/below"), storedFolderPath(folder() + "-other")),
+            db));
+        QVERIFY(execSql("update images set fid = 2 where id > 20 and id <= 40", db));
+        QVERIFY(execSql("update images set fid = 3 where id > 40", db));
 
         QStringList columns;
         for (int key : colorBinKeys())
@@ -626,7 +608,7 @@ private Q_SLOTS:
         QCOMPARE(exactDuplicates(*currentIndex(), { copies, photos }).size(), 1);
 
         // An index from before hashes were kept gets them on first use.
-        QVERIFY(exec(currentIndex()->connection(), "delete from imagehashes"));
+        QVERIFY(execSql("delete from imagehashes"));
         QCOMPARE(exactDuplicates(*currentIndex()).first().pictures, exact.first().pictures);
         QCOMPARE(TestIndex::scalar("select count(*) from imagehashes").toInt(), 6);
 
@@ -655,7 +637,7 @@ private Q_SLOTS:
             const SearchResult seconds = moodSearch(second.database(), 0, 0, 50);
             QCOMPARE(seconds.size(), 12);
             QVERIFY(seconds.first().startsWith(second.dataPath() + "/"));
-            QVERIFY(exec(first.connection(), "delete from images where id > 20"));
+            QVERIFY(execSql("delete from images where id > 20", first.connection()));
             QCOMPARE(moodSearch(first, 0, 0, 50).size(), 20);
             QVERIFY(moodSearch(first, 0, 0, 50).first().startsWith(m_index->dataPath() + "/"));
             QCOMPARE(moodSearch(second.database(), 0, 0, 50), seconds);

@@ -165,19 +165,20 @@ private Q_SLOTS:
         QSignalSpy similar(&manager, &SearchManager::similarFinished);
         QSignalSpy color(&manager, &SearchManager::colorFinished);
         QSignalSpy mood(&manager, &SearchManager::moodFinished);
+        QSignalSpy idle(&manager, &SearchManager::idle);
 
+        // Once idle, the replaced search has ended too: nothing more can come.
         manager.searchColor({ QColor(255, 0, 0) });
         manager.searchColor({ QColor(0, 0, 255) });
-        QVERIFY(color.wait(10000));
-        QTest::qWait(100);
+        QVERIFY(idle.wait(10000));
         QCOMPARE(color.count(), 1);
         QCOMPARE(
             names(color.first().first().value<QVector<QString>>()), QStringList({ "blue.jpg" }));
 
         manager.searchSimilar(folder() + "/red.jpg");
         manager.searchMood(0, 0, 50);
-        QVERIFY(mood.wait(10000));
-        QTest::qWait(100);
+        QVERIFY(idle.wait(10000));
+        QCOMPARE(idle.count(), 2);
         QCOMPARE(similar.count(), 0);
         QCOMPARE(mood.count(), 1);
         QCOMPARE(mood.first().first().value<QVector<QString>>().size(), 2);
@@ -197,7 +198,9 @@ private Q_SLOTS:
         store(pictures);
         auto* manager = new SearchManager(m_index->database());
         QSignalSpy mood(manager, &SearchManager::moodFinished);
+        // The replaced search reads the index as well.
         manager->searchSimilar(folder() + "/p1.jpg");
+        manager->searchMood(0, 0, 50);
         delete manager;
         QCOMPARE(mood.count(), 0);
     }

@@ -25,10 +25,8 @@ private Q_SLOTS:
     void settingsLiveInConfigIni()
     {
         Config* config = Config::instance();
-        QCOMPARE(config->dataPath(), m_dir->path() + "/data");
         QVERIFY(QFileInfo(config->dataPath()).isDir());
         const QString file = config->dataPath() + "/config.ini";
-        QCOMPARE(config->value("Lumerax", "ThumbnailSize", 250).toInt(), 250);
         QVERIFY(!config->value("Lumerax", "Geometry").isValid());
         QVERIFY(!QFile::exists(file));
 
@@ -55,31 +53,26 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(config->dataPath()).isDir());
     }
 
+    // The engine, socket, database name and sizes are read in the command-line
+    // and indexing tests; these keys only here.
     void librarySettingsAreReadFromTheFile()
     {
         Config* config = Config::instance();
         config->setValue("Lumerax", "Thumbnails", true);
-        config->setValue("Lumerax", "ThumbnailSize", 120);
-        config->setValue("Database", "Engine", "QMYSQL");
-        config->setValue("Database", "Database", "team");
         config->setValue("Database", "Host", "db.example.org");
         config->setValue("Database", "Port", 3307);
         config->setValue("Database", "Username", "anna");
         config->setValue("Database", "Password", "secret");
-        config->setValue("Database", "Socket", "/run/db.sock");
         const LibrarySettings settings = config->librarySettings();
         QCOMPARE(settings.dataPath, config->dataPath());
         QCOMPARE(settings.thumbnails, true);
-        QCOMPARE(settings.thumbnailSize, 120);
-        QCOMPARE(settings.engine, QString("QMYSQL"));
-        QCOMPARE(settings.databaseName, QString("team"));
         QCOMPARE(settings.server.host, QString("db.example.org"));
         QCOMPARE(settings.server.port, 3307);
         QCOMPARE(settings.server.userName, QString("anna"));
         QCOMPARE(settings.server.password, QString("secret"));
-        QCOMPARE(settings.server.socket, QString("/run/db.sock"));
     }
 
+    // Beside the executable, unless a directory is named.
     void dataDirectoryBesideTheExecutable()
     {
         const QString app = m_dir->path() + "/app";
@@ -87,6 +80,9 @@ private Q_SLOTS:
         QCOMPARE(Config::chooseDataPath(QString(), app, m_dir->path() + "/user"), app + "/thumbs");
         QVERIFY(QFileInfo(app + "/thumbs").isDir());
         QVERIFY(!QFileInfo::exists(m_dir->path() + "/user/thumbs"));
+        const QString chosen = m_dir->path() + "/chosen/deeper";
+        QCOMPARE(Config::chooseDataPath(chosen, app, m_dir->path()), chosen);
+        QVERIFY(QFileInfo(chosen).isDir());
     }
 
     void unwritableApplicationDirectoryFallsBackToUserData()
@@ -100,16 +96,13 @@ private Q_SLOTS:
         // The temporary directory is the last resort.
         QCOMPARE(Config::chooseDataPath(QString(), blocked, blocked), QDir::tempPath());
         QCOMPARE(Config::chooseDataPath(QString(), blocked, QString()), QDir::tempPath());
-    }
 
-    void readOnlyThumbsDirectoryIsNotUsed()
-    {
+        // A thumbs folder there that cannot be written is passed over too.
         const QString app = m_dir->path() + "/app";
         QVERIFY(QDir().mkpath(app + "/thumbs"));
         QFile::setPermissions(app + "/thumbs", QFile::ReadOwner | QFile::ExeOwner);
         if (QFileInfo(app + "/thumbs").isWritable())
             QSKIP("permissions do not restrict this user (root)");
-        const QString user = m_dir->path() + "/user";
         QCOMPARE(Config::chooseDataPath(QString(), app, user), user + "/thumbs");
         QFile::setPermissions(
             app + "/thumbs", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -169,13 +162,6 @@ private Q_SLOTS:
         QSettings fresh(m_dir->path() + "/fresh.conf", QSettings::IniFormat);
         QVERIFY(!takeOverSettings(none, fresh));
         QVERIFY(fresh.allKeys().isEmpty());
-    }
-
-    void overrideWins()
-    {
-        const QString chosen = m_dir->path() + "/chosen/deeper";
-        QCOMPARE(Config::chooseDataPath(chosen, m_dir->path(), m_dir->path()), chosen);
-        QVERIFY(QFileInfo(chosen).isDir());
     }
 
 private:

@@ -50,11 +50,8 @@ private Q_SLOTS:
         lumerax->setSetting(ResetSettings, QVariant());
         QVERIFY(!lumerax->setting(ThumbnailSizeSetting).isValid());
         QCOMPARE(lumerax->setting(SimilaritySetting).toInt(), 0);
-    }
 
-    void changingTheDatabaseReopens()
-    {
-        Lumerax* lumerax = Lumerax::instance();
+        // Another database name opens that database.
         lumerax->setSetting(DatabaseSetting, ":memory:");
         const auto folders = [lumerax] {
             QSqlQuery query(lumerax->library().connection());

@@ -92,9 +92,7 @@ private Q_SLOTS:
 
         QVERIFY(writeFile(copy + "/People/a.jpg", "changed by the user"));
         QVERIFY(copySamplePictures(samples, copy));
-        QFile kept(copy + "/People/a.jpg");
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), QByteArray("changed by the user"));
+        QCOMPARE(readFile(copy + "/People/a.jpg"), QByteArray("changed by the user"));
 
         QVERIFY(!copySamplePictures(root.path() + "/missing", copy));
         // A destination that cannot be made is a failure, not a silent no.

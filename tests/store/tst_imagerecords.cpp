@@ -103,10 +103,16 @@ private Q_SLOTS:
         QCOMPARE(QDir::cleanPath(QCoreApplication::applicationDirPath() + stored), absolute);
     }
 
+    // A picture is known by its folder and exact name.
     void insertAppendsToTheFolder()
     {
         const QString folder = m_index->path() + "/photos";
+        QVERIFY(isNewImage(*currentIndex(), folder + "/a.jpg"));
         QVERIFY(insertImage(*currentIndex(), record(folder + "/a.jpg")));
+        QVERIFY(!isNewImage(*currentIndex(), folder + "/a.jpg"));
+        QVERIFY(isNewImage(*currentIndex(), folder + "/A.jpg"));
+        QVERIFY(isNewImage(*currentIndex(), folder + "/a.jpeg"));
+        QVERIFY(isNewImage(*currentIndex(), m_index->path() + "/elsewhere/a.jpg"));
         QVERIFY(insertImage(*currentIndex(), record(folder + "/b.jpg", {})));
         QVERIFY(insertImage(*currentIndex(), record(m_index->path() + "/other/c.jpg")));
 
@@ -143,17 +149,6 @@ private Q_SLOTS:
         QVERIFY(error.isEmpty());
         QCOMPARE(
             TestIndex::scalar("select c_500 + 10 * c_0 from colors where id = 41").toInt(), 37);
-    }
-
-    void newImagesAreToldByFolderAndExactName()
-    {
-        const QString folder = m_index->path() + "/photos";
-        QVERIFY(isNewImage(*currentIndex(), folder + "/a.jpg"));
-        QVERIFY(insertImage(*currentIndex(), record(folder + "/a.jpg")));
-        QVERIFY(!isNewImage(*currentIndex(), folder + "/a.jpg"));
-        QVERIFY(isNewImage(*currentIndex(), folder + "/A.jpg"));
-        QVERIFY(isNewImage(*currentIndex(), folder + "/a.jpeg"));
-        QVERIFY(isNewImage(*currentIndex(), m_index->path() + "/elsewhere/a.jpg"));
     }
 
     void sourcePathsAndListing()
@@ -205,6 +200,7 @@ private Q_SLOTS:
         QTest::newRow("negative is the front")
             << QStringList { "g1" } << "F" << -3
             << QStringList { "g1", "f0", "f1", "f2", "f3", "f4" } << QStringList { "g0" };
+        QTest::newRow("all away: the folder goes") << f << "G" << 0 << QStringList() << f + g;
         QTest::newRow("nothing") << QStringList() << "G" << 0 << f << g;
     }
 
@@ -232,20 +228,8 @@ private Q_SLOTS:
         QCOMPARE(namesOf(folderG), second);
         QCOMPARE(sequencesOf(folderF), contiguous(first.size()));
         QCOMPARE(sequencesOf(folderG), contiguous(second.size()));
-    }
-
-    void emptiedFolderIsDropped()
-    {
-        const QString folderF = m_index->path() + "/F";
-        const QString folderG = m_index->path() + "/G";
-        QVERIFY(insertImage(*currentIndex(), record(folderF + "/a")));
-        QVERIFY(insertImage(*currentIndex(), record(folderF + "/b")));
-        QVERIFY(insertImage(*currentIndex(), record(folderG + "/c")));
-        moveImageRows(
-            *currentIndex(), folderId(*currentIndex(), folderG), 0, { imageId("a"), imageId("b") });
-        QCOMPARE(folderId(*currentIndex(), folderF), 0);
-        QCOMPARE(namesOf(folderG), QStringList({ "a", "b", "c" }));
-        QCOMPARE(TestIndex::scalar("select count(*) from colors").toInt(), 3);
+        QCOMPARE(folderId(*currentIndex(), folderF) != 0, !first.isEmpty());
+        QCOMPARE(TestIndex::scalar("select count(*) from colors").toInt(), 7);
     }
 
     void filesMoveWithTheirRows()
@@ -272,18 +256,17 @@ private Q_SLOTS:
         QCOMPARE(namesOf(to), QStringList({ "a.png", "d.png", "t.png" }));
         QCOMPARE(namesOf(from), QStringList({ "b.png", "c.png" }));
         QCOMPARE(sourceImagePath(*currentIndex(), thumbnailName(from + "/a.png")), to + "/a.png");
-    }
 
-    void reorderingInsideAFolderKeepsTheFiles()
-    {
-        const QString folder = m_index->path() + "/f";
-        for (const char* name : { "a.png", "b.png", "c.png" })
-            QVERIFY(indexPicture(folder + "/" + name));
-        const QStringList moved
-            = moveImages(*currentIndex(), folder, 0, { thumbnailPath(folder + "/c.png") });
-        QCOMPARE(moved.size(), 1);
-        QCOMPARE(namesOf(folder), QStringList({ "c.png", "a.png", "b.png" }));
-        QVERIFY(QFile::exists(folder + "/c.png"));
+        // Within its folder only the order changes; nothing moves into a
+        // folder the index does not know.
+        QCOMPARE(moveImages(*currentIndex(), to, 0, { thumbnailPath(to + "/t.png") }).size(), 1);
+        QCOMPARE(namesOf(to), QStringList({ "t.png", "a.png", "d.png" }));
+        QVERIFY(QFile::exists(to + "/t.png"));
+        QVERIFY(QDir().mkpath(m_index->path() + "/new"));
+        QVERIFY(
+            moveImages(*currentIndex(), m_index->path() + "/new", 0, { thumbnails[0] }).isEmpty());
+        QVERIFY(QFile::exists(to + "/a.png"));
+        QCOMPARE(namesOf(to), QStringList({ "t.png", "a.png", "d.png" }));
     }
 
     void removal_data()
@@ -372,17 +355,6 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(thumbnail));
         QVERIFY(!insertImage(*currentIndex(), record(folder + "/b")));
         QVERIFY(isNewImage(*currentIndex(), folder + "/b"));
-    }
-
-    void nothingMovesIntoAnUnknownFolder()
-    {
-        const QString from = m_index->path() + "/from";
-        QVERIFY(QDir().mkpath(m_index->path() + "/new") && indexPicture(from + "/a.png"));
-        QVERIFY(moveImages(
-            *currentIndex(), m_index->path() + "/new", 0, { thumbnailPath(from + "/a.png") })
-                    .isEmpty());
-        QVERIFY(QFile::exists(from + "/a.png"));
-        QCOMPARE(namesOf(from), QStringList({ "a.png" }));
     }
 
 private:

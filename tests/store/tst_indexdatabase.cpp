@@ -2,7 +2,6 @@
 #include "support/testindex.h"
 
 #include <QFile>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,6 +10,7 @@
 #include <atomic>
 
 using namespace veldra;
+using veldra::test::execSql;
 
 namespace {
 
@@ -19,15 +19,6 @@ int count(const QString& sql)
 {
     QSqlQuery query(test::currentIndex()->connection());
     return query.exec(sql) && query.next() ? query.value(0).toInt() : -1;
-}
-
-bool exec(const QString& sql)
-{
-    QSqlQuery query(test::currentIndex()->connection());
-    const bool done = query.exec(sql);
-    if (!done)
-        qWarning() << sql << query.lastError().text();
-    return done;
 }
 
 int rows(const QString& table)
@@ -58,19 +49,13 @@ private Q_SLOTS:
         m_database.reset();
     }
 
-    void createsTheFileWithTheWholeSchema()
+    void openingTwiceCreatesNothingTwice()
     {
         QVERIFY(m_database->open());
         QVERIFY(QFile::exists(m_dir->path() + "/lumerax.db"));
         // Write-ahead logging, so that readers on other threads do not block.
         QCOMPARE(test::TestIndex::scalar("PRAGMA journal_mode").toString(), QString("wal"));
-        QCOMPARE(count("select count(*) from indexidentity"), 1);
-    }
-
-    void openingTwiceCreatesNothingTwice()
-    {
-        QVERIFY(m_database->open());
-        QVERIFY(exec("insert into folder ( path ) values ( '/Images' )"));
+        QVERIFY(execSql("insert into folder ( path ) values ( '/Images' )"));
         QVERIFY(m_database->open());
         QCOMPARE(
             count("select count(*) from sqlite_master where type in ( 'table', 'trigger' )"), 20);
@@ -81,11 +66,11 @@ private Q_SLOTS:
     void deletingAFolderDeletesItsImages()
     {
         QVERIFY(m_database->open());
-        QVERIFY(exec("insert into folder ( id, path ) values ( 1, '/a' ), ( 2, '/b' )"));
-        QVERIFY(exec("insert into images ( id, fid, sequence ) values ( 1, 1, 0 ), ( 2, 1, 1 ), "
-                     "( 3, 2, 0 )"));
-        QVERIFY(exec("insert into colors ( id ) values ( 1 ), ( 2 ), ( 3 )"));
-        QVERIFY(exec("delete from folder where id = 1"));
+        QVERIFY(execSql("insert into folder ( id, path ) values ( 1, '/a' ), ( 2, '/b' )"));
+        QVERIFY(execSql("insert into images ( id, fid, sequence ) values ( 1, 1, 0 ), ( 2, 1, 1 ), "
+                        "( 3, 2, 0 )"));
+        QVERIFY(execSql("insert into colors ( id ) values ( 1 ), ( 2 ), ( 3 )"));
+        QVERIFY(execSql("delete from folder where id = 1"));
         QCOMPARE(rows("images"), 1);
         QCOMPARE(rows("colors"), 1);
     }
@@ -94,13 +79,13 @@ private Q_SLOTS:
     {
         m_settings.databaseName = ":memory:";
         QVERIFY(m_database->open(m_settings));
-        QVERIFY(exec("insert into folder ( path ) values ( '/main' )"));
+        QVERIFY(execSql("insert into folder ( path ) values ( '/main' )"));
 
         int seen = -1;
         bool inserted = false;
         QThread* thread = QThread::create([&] {
             seen = rows("folder");
-            inserted = exec("insert into folder ( path ) values ( '/worker' )");
+            inserted = execSql("insert into folder ( path ) values ( '/worker' )");
         });
         thread->start();
         QVERIFY(thread->wait(10000));
@@ -117,7 +102,7 @@ private Q_SLOTS:
     void threadConnectionsFollowAReopening()
     {
         QVERIFY(m_database->open());
-        QVERIFY(exec("insert into folder ( path ) values ( '/first' )"));
+        QVERIFY(execSql("insert into folder ( path ) values ( '/first' )"));
         QThread worker;
         QObject context;
         context.moveToThread(&worker);
@@ -167,9 +152,9 @@ private Q_SLOTS:
                     const QString path = QString("'/t%1/%2'").arg(t).arg(i);
                     Transaction transaction(db);
                     const bool ok = transaction.active() && rows("folder") >= 0
-                        && exec("insert into folder ( path ) values ( " + path + " )")
-                        && exec("insert into images ( fid, sequence ) values ( ( select id "
-                                "from folder where path = "
+                        && execSql("insert into folder ( path ) values ( " + path + " )")
+                        && execSql("insert into images ( fid, sequence ) values ( ( select id "
+                                   "from folder where path = "
                             + path + " ), 0 )")
                         && transaction.commit();
                     if (!ok)
@@ -203,14 +188,14 @@ private Q_SLOTS:
         QCOMPARE(rows("indexidentity"), 1);
 
         // File names are compared byte for byte, as on the file system.
-        QVERIFY(exec("insert into folder ( path ) values ( '/a' )"));
-        QVERIFY(exec("insert into images ( fid, img, sequence ) values ( 1, 'Photo.JPG', 0 ), "
-                     "( 1, 'b', 1 )"));
-        QVERIFY(exec("insert into colors ( id ) values ( 1 ), ( 2 )"));
+        QVERIFY(execSql("insert into folder ( path ) values ( '/a' )"));
+        QVERIFY(execSql("insert into images ( fid, img, sequence ) values ( 1, 'Photo.JPG', 0 ), "
+                        "( 1, 'b', 1 )"));
+        QVERIFY(execSql("insert into colors ( id ) values ( 1 ), ( 2 )"));
         QCOMPARE(rows("images where img = 'photo.jpg'"), 0);
         QCOMPARE(rows("images where img = 'Photo.JPG'"), 1);
 
-        QVERIFY(exec("delete from folder where id = 1"));
+        QVERIFY(execSql("delete from folder where id = 1"));
         QCOMPARE(rows("images"), 0);
         QCOMPARE(rows("colors"), 0);
     }
@@ -224,7 +209,7 @@ private Q_SLOTS:
         const auto insertThenLeave = [&](const QString& path, bool commit) {
             Transaction transaction(db);
             if (!transaction.active()
-                || !exec("insert into folder ( path ) values ( '" + path + "' )"))
+                || !execSql("insert into folder ( path ) values ( '" + path + "' )"))
                 return false;
             if (!commit)
                 return true; // early return: the guard rolls back
@@ -238,7 +223,7 @@ private Q_SLOTS:
         // A failed statement inside leaves nothing behind either.
         {
             Transaction transaction(db);
-            QVERIFY(exec("insert into folder ( path ) values ( '/half' )"));
+            QVERIFY(execSql("insert into folder ( path ) values ( '/half' )"));
             QVERIFY(!QSqlQuery(db).exec("insert into nosuchtable values ( 1 )"));
         }
         QCOMPARE(rows("folder"), 1);
@@ -255,7 +240,7 @@ private Q_SLOTS:
         {
             Transaction outer(db);
             QVERIFY(outer.active());
-            QVERIFY(exec("insert into folder ( path ) values ( '/outer' )"));
+            QVERIFY(execSql("insert into folder ( path ) values ( '/outer' )"));
             {
                 Transaction inner(db);
                 QVERIFY(!inner.active());

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
@@ -39,6 +40,17 @@ inline const IndexDatabase*& currentIndex()
 {
     static const IndexDatabase* index = nullptr;
     return index;
+}
+
+// Runs a statement on db, by default the current index's connection; a
+// failure is shown with the engine's reason.
+inline bool execSql(const QString& sql, QSqlDatabase db = currentIndex()->connection())
+{
+    QSqlQuery query(db);
+    if (query.exec(sql))
+        return true;
+    qWarning() << sql.left(120) << query.lastError().text();
+    return false;
 }
 
 // A private data directory with a fresh index database for one test, on
@@ -94,9 +106,9 @@ public:
     Library& library() { return *m_library; }
     const IndexDatabase& database() const { return m_library->database(); }
 
-    static QVariant scalar(const QString& sql)
+    static QVariant scalar(const QString& sql, QSqlDatabase db = currentIndex()->connection())
     {
-        QSqlQuery query(currentIndex()->connection());
+        QSqlQuery query(db);
         if (!query.exec(sql) || !query.next())
             return QVariant();
         return query.value(0);

@@ -117,12 +117,11 @@ std::vector<std::string> BCR::readCard(const std::string& path)
     // A fresh image each time: loading a path already loaded reads nothing,
     // and the file may have changed since.
     m_image = CardImage();
-    m_image.load(path);
+    m_image.loadGrey(path);
     if (m_image.width() == 0 || m_image.height() == 0) {
         qWarning("BCR: Error loading Image: Image is empty!");
         return {};
     }
-    m_image.convertToGrey();
 
     // A card photographed from the side is mapped onto a rectangle first;
     // an upright one is cut out by its straight edges.

@@ -25,8 +25,10 @@ struct ErrorManager
 {
     jpeg_error_mgr base;
     std::jmp_buf jump;
-    // Kept here, behind a pointer libjpeg holds, so it survives a jump intact.
-    std::vector<JSAMPLE> row;
+    // Kept here, behind a pointer libjpeg holds, so they survive a jump
+    // intact: a batch of decoded rows and the same rows as pixels.
+    std::vector<JSAMPLE> rows;
+    std::vector<uint32_t> pixels;
     int orientation = 1;
 };
 
@@ -92,6 +94,13 @@ struct FileCloser
     return orientation > 8 ? 1 : orientation;
 }
 
+inline uint32_t pixelOf(uint32_t red, uint32_t green, uint32_t blue, bool grey)
+{
+    if (grey)
+        return CardImage::greyPixel(CardImage::greyOf(red, green, blue));
+    return 0xFF000000u | (red << 16) | (green << 8) | blue;
+}
+
 } // namespace
 
 CardImage::CardImage(const std::string& path)
@@ -105,22 +114,45 @@ CardImage::CardImage(int width, int height, uint32_t fill)
         return;
     m_width = width;
     m_height = height;
-    m_columns.assign(size_t(width), std::vector<uint32_t>(size_t(height), fill));
+    m_pixels.assign(size_t(width) * size_t(height), fill);
+}
+
+CardImage::CardImage(int width, int height, Unfilled)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    m_width = width;
+    m_height = height;
+    m_pixels.resize(size_t(width) * size_t(height));
 }
 
 void CardImage::resize(int width, int height)
 {
-    m_columns.clear();
+    m_pixels.clear();
     if (width <= 0 || height <= 0) {
         m_width = m_height = 0;
         return;
     }
     m_width = width;
     m_height = height;
-    m_columns.assign(size_t(width), std::vector<uint32_t>(size_t(height), 0xFF000000u));
+    m_pixels.assign(size_t(width) * size_t(height), 0xFF000000u);
 }
 
 bool CardImage::load(const std::string& path)
+{
+    return load(path, false);
+}
+
+bool CardImage::loadGrey(const std::string& path)
+{
+    if (!path.empty() && path == m_path) {
+        convertToGrey();
+        return !isEmpty();
+    }
+    return load(path, true);
+}
+
+bool CardImage::load(const std::string& path, bool grey)
 {
     if (path.empty())
         return false;
@@ -128,14 +160,14 @@ bool CardImage::load(const std::string& path)
         return !isEmpty();
     m_path = path;
     resize(0, 0);
-    if (!decode(path)) {
+    if (!decode(path, grey)) {
         resize(0, 0);
         return false;
     }
     return true;
 }
 
-bool CardImage::decode(const std::string& path)
+bool CardImage::decode(const std::string& path, bool grey)
 {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file)
@@ -190,63 +222,82 @@ bool CardImage::decode(const std::string& path)
         return false;
     }
     const bool swapped = errors.orientation >= 5 && errors.orientation <= 8;
-    resize(swapped ? decodedHeight : decodedWidth, swapped ? decodedWidth : decodedHeight);
-    errors.row.resize(size_t(decodedWidth) * size_t(components));
-    JSAMPROW rows[1] = { errors.row.data() };
-    while (int(info.output_scanline) < decodedHeight) {
-        const int r = int(info.output_scanline);
-        if (jpeg_read_scanlines(&info, rows, 1) != 1)
-            break;
-        for (int c = 0; c < decodedWidth; ++c) {
-            const JSAMPLE* s = errors.row.data() + size_t(c) * size_t(components);
-            uint32_t red, green, blue;
+    // Every pixel is written below, the rows the file lacks as black.
+    m_width = swapped ? decodedHeight : decodedWidth;
+    m_height = swapped ? decodedWidth : decodedHeight;
+    m_pixels.clear();
+    m_pixels.resize(size_t(decodedWidth) * size_t(decodedHeight));
+    // Rows are decoded a batch at a time: the pixels are kept column by
+    // column, and a batch fills a run of each column at once.
+    constexpr int batch = 64;
+    const size_t rowBytes = size_t(decodedWidth) * size_t(components);
+    errors.rows.resize(rowBytes * batch);
+    errors.pixels.resize(size_t(decodedWidth) * batch);
+    JSAMPROW rows[batch];
+    for (int i = 0; i < batch; ++i)
+        rows[i] = errors.rows.data() + size_t(i) * rowBytes;
+    const int turn = errors.orientation;
+    const bool flipX = turn == 2 || turn == 3 || turn == 6 || turn == 7;
+    const bool flipY = turn == 3 || turn == 4 || turn == 7 || turn == 8;
+    bool complete = true;
+    while (complete && int(info.output_scanline) < decodedHeight) {
+        const int first = int(info.output_scanline);
+        int count = 0;
+        while (count < batch && int(info.output_scanline) < decodedHeight) {
+            const JDIMENSION read
+                = jpeg_read_scanlines(&info, rows + count, JDIMENSION(batch - count));
+            if (read == 0) {
+                complete = false;
+                break;
+            }
+            count += int(read);
+        }
+        for (int i = 0; i < count; ++i) {
+            const JSAMPLE* s = rows[i];
+            uint32_t* target = errors.pixels.data() + size_t(i) * size_t(decodedWidth);
             if (components == 3) {
-                red = s[0];
-                green = s[1];
-                blue = s[2];
+                for (int c = 0; c < decodedWidth; ++c, s += 3)
+                    target[c] = pixelOf(s[0], s[1], s[2], grey);
             } else if (components == 4) {
-                red = uint32_t(s[0]) * s[3] / 255;
-                green = uint32_t(s[1]) * s[3] / 255;
-                blue = uint32_t(s[2]) * s[3] / 255;
+                for (int c = 0; c < decodedWidth; ++c, s += 4)
+                    target[c] = pixelOf(uint32_t(s[0]) * s[3] / 255, uint32_t(s[1]) * s[3] / 255,
+                        uint32_t(s[2]) * s[3] / 255, grey);
             } else {
-                red = green = blue = s[0];
+                for (int c = 0; c < decodedWidth; ++c)
+                    target[c] = pixelOf(s[c], s[c], s[c], grey);
             }
-            const uint32_t value = 0xFF000000u | (red << 16) | (green << 8) | blue;
-            int x = c;
-            int y = r;
-            switch (errors.orientation) {
-            case 2:
-                x = decodedWidth - 1 - c;
-                break;
-            case 4:
-                y = decodedHeight - 1 - r;
-                break;
-            case 5:
-                x = r;
-                y = c;
-                break;
-            case 7:
-                x = decodedHeight - 1 - r;
-                y = decodedWidth - 1 - c;
-                break;
-            case 3:
-                x = decodedWidth - 1 - c;
-                y = decodedHeight - 1 - r;
-                break;
-            case 6:
-                x = decodedHeight - 1 - r;
-                y = c;
-                break;
-            case 8:
-                x = r;
-                y = decodedWidth - 1 - c;
-                break;
-            default:
-                break;
+        }
+        if (swapped) {
+            // A decoded row is a column of the upright image.
+            for (int i = 0; i < count; ++i) {
+                const int r = first + i;
+                const uint32_t* source = errors.pixels.data() + size_t(i) * size_t(decodedWidth);
+                const std::span<uint32_t> column = this->column(flipX ? decodedHeight - 1 - r : r);
+                if (flipY)
+                    std::reverse_copy(source, source + decodedWidth, column.begin());
+                else
+                    std::copy(source, source + decodedWidth, column.begin());
             }
-            m_columns[size_t(x)][size_t(y)] = value;
+        } else {
+            for (int c = 0; c < decodedWidth; ++c) {
+                uint32_t* column = this->column(flipX ? decodedWidth - 1 - c : c).data();
+                const uint32_t* source = errors.pixels.data() + size_t(c);
+                for (int i = 0; i < count; ++i) {
+                    const int r = first + i;
+                    column[flipY ? decodedHeight - 1 - r : r]
+                        = source[size_t(i) * size_t(decodedWidth)];
+                }
+            }
         }
     }
+    for (int r = int(info.output_scanline); r < decodedHeight; ++r)
+        for (int c = 0; c < decodedWidth; ++c) {
+            const int across = flipX ? (swapped ? decodedHeight - 1 - r : decodedWidth - 1 - c)
+                                     : (swapped ? r : c);
+            const int down = flipY ? (swapped ? decodedWidth - 1 - c : decodedHeight - 1 - r)
+                                   : (swapped ? c : r);
+            setPixel(across, down, 0xFF000000u);
+        }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return true;
@@ -254,9 +305,8 @@ bool CardImage::decode(const std::string& path)
 
 void CardImage::convertToGrey()
 {
-    for (auto& column : m_columns)
-        for (uint32_t& p : column)
-            p = greyPixel(greyOf((p >> 16) & 0xFFu, (p >> 8) & 0xFFu, p & 0xFFu));
+    for (uint32_t& p : m_pixels)
+        p = greyPixel(greyOf((p >> 16) & 0xFFu, (p >> 8) & 0xFFu, p & 0xFFu));
 }
 
 CardImage CardImage::scaledToWidth(int width) const
@@ -284,11 +334,11 @@ CardImage CardImage::scaledBy(double factor) const
     std::vector<int> rows(static_cast<size_t>(newHeight), 0);
     for (int j = 0; j < newHeight; ++j)
         rows[size_t(j)] = std::min(int(std::lround(j * sy + sy / 2)), m_height - 1);
-    CardImage result(newWidth, newHeight);
+    CardImage result(newWidth, newHeight, Unfilled());
     for (int i = 0; i < newWidth; ++i) {
         const int sourceX = std::min(int(std::lround(i * sx + sx / 2)), m_width - 1);
-        const std::vector<uint32_t>& source = m_columns[size_t(sourceX)];
-        std::vector<uint32_t>& target = result.m_columns[size_t(i)];
+        const std::span<const uint32_t> source = column(sourceX);
+        const std::span<uint32_t> target = result.column(i);
         for (int j = 0; j < newHeight; ++j)
             target[size_t(j)] = source[size_t(rows[size_t(j)])];
     }
@@ -299,43 +349,72 @@ CardImage CardImage::smoothed() const
 {
     if (m_width <= 1 || m_height <= 1)
         return *this;
-    CardImage result(m_width, m_height);
-    for (int x = 0; x < m_width; ++x) {
-        for (int y = 0; y < m_height; ++y) {
-            int sum = 0;
-            int weights = 0;
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int nx = x + dx;
-                if (nx < 0 || nx >= m_width)
+    CardImage result(m_width, m_height, Unfilled());
+    // The border pixels lack neighbours and are weighed by those they have.
+    auto edgePixel = [this](int x, int y) {
+        int sum = 0;
+        int weights = 0;
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx;
+            if (nx < 0 || nx >= m_width)
+                continue;
+            const std::span<const uint32_t> column = this->column(nx);
+            for (int dy = -1; dy <= 1; ++dy) {
+                const int ny = y + dy;
+                if (ny < 0 || ny >= m_height)
                     continue;
-                const std::vector<uint32_t>& column = m_columns[size_t(nx)];
-                for (int dy = -1; dy <= 1; ++dy) {
-                    const int ny = y + dy;
-                    if (ny < 0 || ny >= m_height)
-                        continue;
-                    const int weight = (dx == 0 ? 2 : 1) * (dy == 0 ? 2 : 1);
-                    sum += weight * int((column[size_t(ny)] >> 16) & 0xFFu);
-                    weights += weight;
-                }
+                const int weight = (dx == 0 ? 2 : 1) * (dy == 0 ? 2 : 1);
+                sum += weight * int((column[size_t(ny)] >> 16) & 0xFFu);
+                weights += weight;
             }
-            result.m_columns[size_t(x)][size_t(y)] = greyPixel(sum / weights);
         }
+        return greyPixel(sum / weights);
+    };
+    // Inside, the weights are 1 2 1 down each column and across: the column
+    // sums of three rows, then three columns of those.
+    const int h = m_height;
+    std::vector<int> sums[3];
+    auto columnSums = [this, h](int x, std::vector<int>& out) {
+        out.resize(size_t(h));
+        const uint32_t* c = column(x).data();
+        for (int y = 1; y + 1 < h; ++y)
+            out[size_t(y)] = int((c[y - 1] >> 16) & 0xFFu) + 2 * int((c[y] >> 16) & 0xFFu)
+                + int((c[y + 1] >> 16) & 0xFFu);
+    };
+    if (m_width > 2 && h > 2) {
+        columnSums(0, sums[0]);
+        columnSums(1, sums[1]);
+    }
+    for (int x = 0; x < m_width; ++x) {
+        uint32_t* target = result.column(x).data();
+        target[0] = edgePixel(x, 0);
+        target[h - 1] = edgePixel(x, h - 1);
+        if (x == 0 || x == m_width - 1 || h <= 2) {
+            for (int y = 1; y + 1 < h; ++y)
+                target[y] = edgePixel(x, y);
+            continue;
+        }
+        columnSums(x + 1, sums[(x + 1) % 3]);
+        const int* left = sums[(x - 1) % 3].data();
+        const int* middle = sums[x % 3].data();
+        const int* right = sums[(x + 1) % 3].data();
+        for (int y = 1; y + 1 < h; ++y)
+            target[y] = greyPixel((left[y] + 2 * middle[y] + right[y]) / 16);
     }
     return result;
 }
 
 void CardImage::applyEdgeMap(int threshold)
 {
-    std::vector<std::vector<uint32_t>> edges(
-        size_t(m_width), std::vector<uint32_t>(size_t(m_height), 0xFF000000u));
+    decltype(m_pixels) edges(m_pixels.size(), 0xFF000000u);
     for (int x = 1; x < m_width; ++x) {
         for (int y = 1; y < m_height; ++y) {
             const int g = grey(x, y);
             if (std::abs(grey(x - 1, y) - g) + std::abs(grey(x, y - 1) - g) > threshold)
-                edges[size_t(x)][size_t(y)] = 0xFFFFFFFFu;
+                edges[at(x, y)] = 0xFFFFFFFFu;
         }
     }
-    m_columns.swap(edges);
+    m_pixels.swap(edges);
 }
 
 int CardImage::binarisationThreshold() const
@@ -405,10 +484,9 @@ CardImage CardImage::binarised() const
     const int threshold = binarisationThreshold();
     CardImage result = *this;
     result.m_path.clear();
-    for (auto& column : result.m_columns)
-        for (uint32_t& p : column)
-            if (int((p >> 16) & 0xFFu) < threshold)
-                p = 0xFF000000u;
+    for (uint32_t& p : result.m_pixels)
+        if (int((p >> 16) & 0xFFu) < threshold)
+            p = 0xFF000000u;
     return result;
 }
 
@@ -420,10 +498,10 @@ CardImage CardImage::copy(int x, int y, int width, int height) const
     const int bottom = std::min(m_height, y + height);
     if (right <= left || bottom <= top)
         return CardImage();
-    CardImage result(right - left, bottom - top);
+    CardImage result(right - left, bottom - top, Unfilled());
     for (int i = left; i < right; ++i)
-        std::copy(m_columns[size_t(i)].begin() + top, m_columns[size_t(i)].begin() + bottom,
-            result.m_columns[size_t(i - left)].begin());
+        std::copy(
+            column(i).begin() + top, column(i).begin() + bottom, result.column(i - left).begin());
     return result;
 }
 
@@ -435,7 +513,7 @@ QImage CardImage::toQImage() const
     for (int y = 0; y < m_height; ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < m_width; ++x)
-            line[x] = m_columns[size_t(x)][size_t(y)] | 0xFF000000u;
+            line[x] = pixel(x, y) | 0xFF000000u;
     }
     return image;
 }
@@ -445,11 +523,11 @@ CardImage CardImage::fromQImage(const QImage& input)
     if (input.isNull())
         return CardImage();
     const QImage image = input.convertToFormat(QImage::Format_RGB32);
-    CardImage result(image.width(), image.height());
+    CardImage result(image.width(), image.height(), Unfilled());
     for (int y = 0; y < image.height(); ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x)
-            result.m_columns[size_t(x)][size_t(y)] = line[x] | 0xFF000000u;
+            result.setPixel(x, y, line[x] | 0xFF000000u);
     }
     return result;
 }

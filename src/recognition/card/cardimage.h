@@ -4,10 +4,30 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace veldra {
+
+// Leaves new elements of a vector uninitialised where every one is written
+// right after.
+template <typename T> struct UninitialisedAllocator : std::allocator<T>
+{
+    template <typename U> struct rebind
+    {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <typename U> UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept { }
+    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 // The business-card reader's own raster: 0xFFRRGGBB pixels kept column by
 // column. After grey conversion the grey level is read from the red byte.
@@ -23,14 +43,16 @@ public:
     // corrupt, truncated or implausibly large files. Loading the path that is
     // already loaded again does nothing.
     bool load(const std::string& path);
+    // load(), then convertToGrey(), in one pass over the pixels.
+    bool loadGrey(const std::string& path);
 
     int width() const { return m_width; }
     int height() const { return m_height; }
     bool isEmpty() const { return m_width <= 0 || m_height <= 0; }
     const std::string& path() const { return m_path; }
 
-    uint32_t pixel(int x, int y) const { return m_columns[size_t(x)][size_t(y)]; }
-    void setPixel(int x, int y, uint32_t value) { m_columns[size_t(x)][size_t(y)] = value; }
+    uint32_t pixel(int x, int y) const { return m_pixels[at(x, y)]; }
+    void setPixel(int x, int y, uint32_t value) { m_pixels[at(x, y)] = value; }
     int grey(int x, int y) const { return int((pixel(x, y) >> 16) & 0xFFu); }
     // Grey level at (x, y) interpolated between the four nearest pixels,
     // rounded; positions off the image are clamped to its border.
@@ -48,8 +70,11 @@ public:
         const double lower = grey(x0, y1) * (1 - tx) + grey(x1, y1) * tx;
         return int(upper * (1 - ty) + lower * ty + 0.5);
     }
-    const std::vector<uint32_t>& column(int x) const { return m_columns[size_t(x)]; }
-    std::vector<uint32_t>& column(int x) { return m_columns[size_t(x)]; }
+    std::span<const uint32_t> column(int x) const
+    {
+        return { m_pixels.data() + at(x, 0), size_t(m_height) };
+    }
+    std::span<uint32_t> column(int x) { return { m_pixels.data() + at(x, 0), size_t(m_height) }; }
 
     // (Re)creates width columns of height pixels, all black.
     void resize(int width, int height);
@@ -81,13 +106,21 @@ public:
     static CardImage fromQImage(const QImage& image);
 
 private:
+    struct Unfilled
+    { };
+    // Pixels left undefined, for results that set every one.
+    CardImage(int width, int height, Unfilled);
     CardImage scaledBy(double factor) const;
-    bool decode(const std::string& path);
+    bool load(const std::string& path, bool grey);
+    bool decode(const std::string& path, bool grey);
 
     int m_width = 0;
     int m_height = 0;
     std::string m_path;
-    std::vector<std::vector<uint32_t>> m_columns;
+    size_t at(int x, int y) const { return size_t(x) * size_t(m_height) + size_t(y); }
+
+    // One block, column after column.
+    std::vector<uint32_t, UninitialisedAllocator<uint32_t>> m_pixels;
 };
 
 // Otsu's split of a 256-bin grey histogram: the first grey level of the

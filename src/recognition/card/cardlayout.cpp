@@ -72,8 +72,8 @@ std::vector<CardRect> CardLayout::findGridBoxes(const CardImage& work)
 void CardLayout::fillGrid(const CardImage& work)
 {
     for (int x = 2; x < work.width() - 2; x += 2) {
-        const std::vector<uint32_t>& c0 = work.column(x);
-        const std::vector<uint32_t>& c1 = work.column(x + 1);
+        const std::span<const uint32_t> c0 = work.column(x);
+        const std::span<const uint32_t> c1 = work.column(x + 1);
         for (int y = 2; y < work.height() - 2; y += 2) {
             const auto ink = [](uint32_t p) { return ((p >> 16) & 0xFFu) != 0; };
             if (ink(c0[size_t(y)]) || ink(c1[size_t(y)]) || ink(c0[size_t(y) + 1])
@@ -268,7 +268,7 @@ std::vector<int> CardLayout::rowProfile(const CardRect& box) const
     int histogram[256] = {};
     long total = 0;
     for (int x = box.left; x <= box.right; ++x) {
-        const std::vector<uint32_t>& column = m_fine.column(x);
+        const std::span<const uint32_t> column = m_fine.column(x);
         for (int y = box.top; y <= box.bottom; ++y) {
             ++histogram[(column[size_t(y)] >> 16) & 0xFFu];
             ++total;
@@ -282,7 +282,7 @@ std::vector<int> CardLayout::rowProfile(const CardRect& box) const
         return profile;
     const int threshold = (ink + paper) / 2;
     for (int x = box.left; x <= box.right; ++x) {
-        const std::vector<uint32_t>& column = m_fine.column(x);
+        const std::span<const uint32_t> column = m_fine.column(x);
         for (int y = box.top; y <= box.bottom; ++y)
             if (int((column[size_t(y)] >> 16) & 0xFFu) < threshold)
                 ++profile[size_t(y - box.top)];

@@ -47,7 +47,7 @@ std::vector<CardGlyph> CardLineReader::readLine(const CardImage& line, int coreT
         return {};
     m_grey.assign(size_t(m_width) * size_t(m_height), 0);
     for (int x = 0; x < m_width; ++x) {
-        const std::vector<uint32_t>& column = line.column(x);
+        const std::span<const uint32_t> column = line.column(x);
         for (int y = 0; y < m_height; ++y)
             m_grey[size_t(y) * size_t(m_width) + size_t(x)]
                 = uint8_t((column[size_t(y)] >> 16) & 0xFFu);

@@ -114,7 +114,7 @@ void CardLocator::accumulate(const CardImage& edges)
     const AngleTables& table = angles();
     for (int x = 0; x < w; ++x) {
         const bool sideColumn = x < 0.25 * w || x >= 0.75 * w;
-        const std::vector<uint32_t>& column = edges.column(x);
+        const std::span<const uint32_t> column = edges.column(x);
         for (int y = 0; y < h; ++y) {
             if (column[size_t(y)] != 0xFFFFFFFFu)
                 continue;

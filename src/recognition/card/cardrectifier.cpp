@@ -157,7 +157,7 @@ bool CardRectifier::rectify(const CardImage& grey, CardImage& card)
     CardImage result;
     result.resize(cw, ch);
     for (int x = 0; x < cw; ++x) {
-        std::vector<uint32_t>& column = result.column(x);
+        const std::span<uint32_t> column = result.column(x);
         for (int y = 0; y < ch; ++y) {
             const QPointF source = map.map(QPointF(x + 0.5, y + 0.5));
             column[size_t(y)]

@@ -3,7 +3,40 @@
 #include "confusionrules.h"
 #include "recognisertables.h"
 
+#include "features/simdlevel.h"
+
+#include <algorithm>
+#include <cstring>
+
 namespace veldra {
+
+namespace {
+
+namespace sse2 {
+constexpr int Lanes = 8;
+#include "charclassifier_p.h"
+} // namespace sse2
+
+#if defined(__x86_64__) || defined(__i386__)
+#define LUMERAX_CARD_AVX2 1
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace avx2 {
+constexpr int Lanes = 16;
+#include "charclassifier_p.h"
+} // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
+} // namespace
 
 CharIntegral::CharIntegral(const CardImage& image)
     : m_width(image.width())
@@ -49,29 +82,32 @@ int CharClassifier::vote(const CardImage& image, const std::vector<CharTemplate>
         return RecogniserTables::unknownClass;
     const CharIntegral integral(image);
     std::fill(m_votes.begin(), m_votes.end(), 0);
-    const int t = m_tolerance;
+    auto addVotes = sse2::addFeatureVotes;
+#ifdef LUMERAX_CARD_AVX2
+    if (simdLevel() == SimdLevel::Avx2)
+        addVotes = avx2::addFeatureVotes;
+#endif
+    // Past these a difference of at most 256 is always or never near.
+    const int t = std::clamp(m_tolerance, 0, 300);
+    // A feature adds at most 5 to or takes 5 from a reference: the 16-bit
+    // sums are carried over before they could overflow.
+    constexpr size_t carryEvery = 4096;
+    m_shortVotes.assign(m_votes.size(), 0);
+    size_t since = 0;
     for (const CharTemplate& feature : templates) {
         const int v = integral.mean(
             feature.x, feature.y, feature.x + feature.side, feature.y + feature.side);
-        // The vote depends on the reference value alone once v is known;
-        // a table of all 256 values spares the branches per reference.
-        int change[256];
-        for (int r = 0; r < 256; ++r) {
-            if (r - t < v && v < r + t)
-                change[r] = 1;
-            else if (v < r - 100 || v > r + 100)
-                change[r] = -5;
-            else if (v < r - 50 || v > r + 50)
-                change[r] = -2;
-            else
-                change[r] = 0;
-        }
         const int count = std::min(m_referenceCount, feature.count);
-        const uint16_t* values = feature.values.data();
-        int* votes = m_votes.data();
-        for (int k = 0; k < count; ++k)
-            votes[k] += change[values[k] & 0xFFu];
+        addVotes(m_shortVotes.data(), feature.values.data(), count, v, t);
+        if (++since == carryEvery) {
+            for (size_t k = 0; k < m_votes.size(); ++k)
+                m_votes[k] += m_shortVotes[k];
+            std::fill(m_shortVotes.begin(), m_shortVotes.end(), 0);
+            since = 0;
+        }
     }
+    for (size_t k = 0; k < m_votes.size(); ++k)
+        m_votes[k] += m_shortVotes[k];
     int winner = 0;
     for (int k = 1; k < m_referenceCount; ++k)
         if (m_votes[size_t(k)] > m_votes[size_t(winner)])

@@ -48,6 +48,8 @@ private:
     int m_classCount = 79;
     int m_referenceCount = 553;
     std::vector<int> m_votes;
+    // The running sums of the vote, in the width the vector lanes take.
+    std::vector<int16_t> m_shortVotes;
     uint32_t m_ruleGroups = 0xFFFFFFFFu;
 };
 

@@ -66,19 +66,30 @@ bool LightingCorrector::flatten(CardImage& grey)
     if (lowest <= 0 || highest < 1.2f * lowest)
         return false;
 
+    // Where each row falls between the block rows, worked out once.
+    std::vector<int> rowBlock(static_cast<size_t>(h));
+    std::vector<float> rowWeight(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        const float fy = std::clamp((y + 0.5f) / float(block) - 0.5f, 0.0f, float(bh - 1));
+        const int y0 = std::min(int(fy), bh - 2);
+        rowBlock[size_t(y)] = y0;
+        rowWeight[size_t(y)] = fy - float(y0);
+    }
+    std::vector<float> across(static_cast<size_t>(bh));
     for (int x = 0; x < w; ++x) {
         const float fx = std::clamp((x + 0.5f) / float(block) - 0.5f, 0.0f, float(bw - 1));
         const int x0 = std::min(int(fx), bw - 2);
         const float ax = fx - float(x0);
-        std::vector<uint32_t>& column = grey.column(x);
+        // The level map between the block columns, for every block row.
+        for (int by = 0; by < bh; ++by) {
+            const float* row = paper.data() + size_t(by) * size_t(bw);
+            across[size_t(by)] = row[x0] * (1 - ax) + row[x0 + 1] * ax;
+        }
+        const std::span<uint32_t> column = grey.column(x);
         for (int y = 0; y < h; ++y) {
-            const float fy = std::clamp((y + 0.5f) / float(block) - 0.5f, 0.0f, float(bh - 1));
-            const int y0 = std::min(int(fy), bh - 2);
-            const float ay = fy - float(y0);
-            const float* row0 = paper.data() + size_t(y0) * size_t(bw);
-            const float* row1 = row0 + bw;
-            const float level = (row0[x0] * (1 - ax) + row0[x0 + 1] * ax) * (1 - ay)
-                + (row1[x0] * (1 - ax) + row1[x0 + 1] * ax) * ay;
+            const int y0 = rowBlock[size_t(y)];
+            const float ay = rowWeight[size_t(y)];
+            const float level = across[size_t(y0)] * (1 - ay) + across[size_t(y0) + 1] * ay;
             const int g = int((column[size_t(y)] >> 16) & 0xFFu);
             const int v = level > 1 ? int(float(g) * 240.0f / level) : g;
             column[size_t(y)] = CardImage::greyPixel(std::clamp(v, 0, 255));

@@ -80,15 +80,23 @@ CardImage SkewCorrector::rotate(const CardImage& grey, double degrees)
     const double s = std::sin(radians);
     const double cx = 0.5 * (w - 1);
     const double cy = 0.5 * (h - 1);
+    // The terms of each row, worked out once; the sums keep their order.
+    std::vector<double> rowSine(static_cast<size_t>(h));
+    std::vector<double> rowCosine(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        const double dy = y - cy;
+        rowSine[size_t(y)] = dy * s;
+        rowCosine[size_t(y)] = dy * c;
+    }
     CardImage result(w, h);
     for (int x = 0; x < w; ++x) {
-        std::vector<uint32_t>& column = result.column(x);
+        const std::span<uint32_t> column = result.column(x);
         const double dx = x - cx;
-        for (int y = 0; y < h; ++y) {
-            const double dy = y - cy;
+        const double sourceX = cx + dx * c;
+        const double sourceY = cy + dx * s;
+        for (int y = 0; y < h; ++y)
             column[size_t(y)] = CardImage::greyPixel(
-                grey.bilinearGrey(cx + dx * c - dy * s, cy + dx * s + dy * c));
-        }
+                grey.bilinearGrey(sourceX - rowSine[size_t(y)], sourceY + rowCosine[size_t(y)]));
     }
     return result;
 }

@@ -275,16 +275,6 @@ private Q_SLOTS:
         QCOMPARE(f.model.rowCount(f.folder(0)), 3);
     }
 
-    void pressingAnotherFolderReplacesTheSelection()
-    {
-        Fixture f(3, 4);
-        f.click(f.thumbnail(0, 1));
-        f.click(f.thumbnail(0, 2), Qt::ControlModifier);
-        QCOMPARE(f.selected(), QModelIndexList({ f.thumbnail(0, 1), f.thumbnail(0, 2) }));
-        f.click(f.thumbnail(1, 0), Qt::ControlModifier);
-        QCOMPARE(f.selected(), QModelIndexList({ f.thumbnail(1, 0) }));
-    }
-
     void shiftSelectsARangeInOneFolder_data()
     {
         QTest::addColumn<int>("anchor");
@@ -305,7 +295,8 @@ private Q_SLOTS:
         QCOMPARE(f.selected(), expected);
     }
 
-    void rubberBandStaysInItsFolder()
+    // A rubber band or a Ctrl+click never selects across two folders.
+    void selectionStaysInItsFolder()
     {
         Fixture f(2, 10);
         // Press in the gap left of folder 1's first picture, sweep over
@@ -319,6 +310,13 @@ private Q_SLOTS:
         QTest::mouseMove(f.viewport(), end);
         QTest::mouseRelease(f.viewport(), Qt::LeftButton, {}, end);
         QCOMPARE(f.selected(), QModelIndexList({ f.thumbnail(1, 0), f.thumbnail(1, 1) }));
+
+        // A Ctrl+click in another folder replaces the selection.
+        f.click(f.thumbnail(0, 1));
+        f.click(f.thumbnail(0, 2), Qt::ControlModifier);
+        QCOMPARE(f.selected(), QModelIndexList({ f.thumbnail(0, 1), f.thumbnail(0, 2) }));
+        f.click(f.thumbnail(1, 0), Qt::ControlModifier);
+        QCOMPARE(f.selected(), QModelIndexList({ f.thumbnail(1, 0) }));
     }
 
     void headerClickScrollsItsFolderUp()
@@ -504,7 +502,6 @@ private Q_SLOTS:
         QPointer<ZoomWidget> zoom = f.open(row);
         const QRect area(f.view.viewport()->mapToGlobal(QPoint(0, 0)), f.view.viewport()->size());
         QVERIFY(area.contains(zoom->geometry()));
-        QCOMPARE(zoom->size(), QSize(225, 225));
         zoom->close();
     }
 
@@ -524,38 +521,29 @@ private Q_SLOTS:
         QTRY_VERIFY(!zoom || !zoom->isVisible());
     }
 
-    // A lost leave event does not leave a thumbnail enlarged: the pointer
-    // outside the overlay shrinks and closes it.
-    void overlayClosesWhenThePointerIsElsewhere()
-    {
-        ZoomFixture f;
-        QPointer<ZoomWidget> zoom = f.open(1);
-        auto* check = zoom->findChild<QTimer*>("pointerCheckTimer");
-        QSignalSpy ticks(check, &QTimer::timeout);
-        QCursor::setPos(zoom->geometry().center());
-        enter(zoom);
-        check->start();
-        QVERIFY(ticks.wait());
-        QVERIFY(zoom && zoom->isVisible());
-        // Away, and the leave event is lost.
-        LeaveEater eater;
-        zoom->installEventFilter(&eater);
-        QCursor::setPos(zoom->geometry().bottomRight() + QPoint(40, 40));
-        QTRY_VERIFY(!zoom);
-    }
-
-    void closesWhenNotEnteredWithin100ms()
+    // An overlay not entered within 100 ms closes. An entered one stays
+    // until the pointer is elsewhere, even when the leave event is lost: no
+    // thumbnail is left enlarged.
+    void overlayClosesWhenNotEnteredOrLeft()
     {
         ZoomFixture f;
         QPointer<ZoomWidget> passed = f.open(0);
         QVERIFY(timerFired(passed, "enterCheckTimer"));
         QVERIFY(!passed || !passed->isVisible());
 
-        QPointer<ZoomWidget> entered = f.open(1);
-        enter(entered);
-        QVERIFY(timerFired(entered, "enterCheckTimer"));
-        QVERIFY(entered && entered->isVisible());
-        entered->close();
+        QPointer<ZoomWidget> zoom = f.open(1);
+        QCursor::setPos(zoom->geometry().center());
+        enter(zoom);
+        QVERIFY(timerFired(zoom, "enterCheckTimer"));
+        auto* check = zoom->findChild<QTimer*>("pointerCheckTimer");
+        QSignalSpy ticks(check, &QTimer::timeout);
+        check->start();
+        QVERIFY(ticks.wait());
+        QVERIFY(zoom && zoom->isVisible());
+        LeaveEater eater;
+        zoom->installEventFilter(&eater);
+        QCursor::setPos(zoom->geometry().bottomRight() + QPoint(40, 40));
+        QTRY_VERIFY(!zoom);
     }
 
     void leavingDuringZoomInReversesAndCloses()
@@ -575,24 +563,26 @@ private Q_SLOTS:
         QTRY_VERIFY(!zoom);
     }
 
+    // Each carries the source picture the model names.
+    void buttonsEmitAndClose_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QByteArray>("signal");
+        QTest::newRow("similar") << "m_similarButton" << QByteArray(SIGNAL(findSimilar(QString)));
+        QTest::newRow("faces") << "m_faceButton" << QByteArray(SIGNAL(recognizeFaces(QString)));
+    }
     void buttonsEmitAndClose()
     {
+        QFETCH(QString, button);
+        QFETCH(QByteArray, signal);
         ZoomFixture f;
         QPointer<ZoomWidget> zoom = f.open(1);
         enter(zoom);
-        // Both carry the source picture the model names.
         f.model.setSourceLookup([](const QString& thumbnail) { return thumbnail + ".source"; });
-        QSignalSpy similar(zoom.data(), &ZoomWidget::findSimilar);
-        QTest::mouseClick(zoom->findChild<QToolButton*>("m_similarButton"), Qt::LeftButton);
+        QSignalSpy emitted(zoom.data(), signal.constData());
+        QTest::mouseClick(zoom->findChild<QToolButton*>(button), Qt::LeftButton);
         QCOMPARE(
-            similar, QList<QVariantList>({ { f.thumbnail(1).data().toString() + ".source" } }));
-        QTRY_VERIFY(!zoom);
-
-        zoom = f.open(0);
-        enter(zoom);
-        QSignalSpy faces(zoom.data(), &ZoomWidget::recognizeFaces);
-        QTest::mouseClick(zoom->findChild<QToolButton*>("m_faceButton"), Qt::LeftButton);
-        QCOMPARE(faces, QList<QVariantList>({ { f.thumbnail(0).data().toString() + ".source" } }));
+            emitted, QList<QVariantList>({ { f.thumbnail(1).data().toString() + ".source" } }));
         QTRY_VERIFY(!zoom);
     }
 

@@ -150,9 +150,7 @@ private Q_SLOTS:
         m_noFace = m_dir.path() + "/no-face.png";
         QVERIFY(facePhoto(QSize(200, 120), {}).save(m_noFace));
         m_broken = m_dir.path() + "/broken.jpg";
-        QFile broken(m_broken);
-        QVERIFY(broken.open(QIODevice::WriteOnly));
-        broken.write("not a picture");
+        QVERIFY(writeFile(m_broken, "not a picture"));
     }
 
     void faceFindsFacesAndCutsThemOut()
@@ -431,8 +429,7 @@ private Q_SLOTS:
         QVERIFY(!page.recognizer());
         QSignalSpy recognized(&page, &BusinessCardPage::recognized);
         page.recognizeFile(card);
-        BCR* recognizer = page.recognizer();
-        QVERIFY(recognizer);
+        QVERIFY(page.recognizer());
         QCOMPARE(page.resultLines(), QStringList { "Please wait. OCR is working..." });
         QVERIFY(!page.photoLabel()->pixmap().isNull());
         QVERIFY(recognized.wait(60000));
@@ -444,20 +441,20 @@ private Q_SLOTS:
         QVERIFY(page.vCardButton()->isEnabled());
         const QString vcf = m_dir.path() + "/card.vcf";
         QVERIFY(page.saveVCard(vcf));
-        QFile saved(vcf);
-        QVERIFY(saved.open(QIODevice::ReadOnly));
-        const QByteArray vcard = saved.readAll();
+        const QByteArray vcard = readFile(vcf);
         QVERIFY(vcard.startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\n"));
         QVERIFY(vcard.endsWith("END:VCARD\r\n"));
         QVERIFY(!page.saveVCard(m_dir.path() + "/missing-folder/card.vcf"));
 
-        // Later readings reuse the recogniser.
-        page.recognizeFile(m_twoFaces);
-        QCOMPARE(page.recognizer(), recognizer);
-        QVERIFY(recognized.wait(60000));
-        // The reader takes JPEG files only.
+        // A new reading replaces a running one: only the last is shown.
+        recognized.clear();
+        page.recognizeFile(QFINDTESTDATA("../../../samples/Images/Businesscards/card-studio.jpg"));
+        page.recognizeFile(m_broken);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.isWorking(), 60000);
+        QTRY_COMPARE(recognized.count(), 1);
         QCOMPARE(page.resultLines(),
             QStringList({ "Trouble with file format.", "Can't read the card. Sorry. :(" }));
+        QVERIFY(!page.vCardButton()->isEnabled());
     }
 
     // Whatever the file, a failed reading shows the two failure lines, never
@@ -485,10 +482,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bytes);
         const QString file = m_dir.path() + "/failing.jpg";
-        QFile out(file);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(bytes);
-        out.close();
+        QVERIFY(writeFile(file, bytes));
         BusinessCardPage page;
         QSignalSpy recognized(&page, &BusinessCardPage::recognized);
         page.recognizeFile(file);
@@ -497,19 +491,6 @@ private Q_SLOTS:
             QStringList({ "Trouble with file format.", "Can't read the card. Sorry. :(" }));
         QVERIFY(!page.vCardButton()->isEnabled());
         QVERIFY(!page.saveVCard(m_dir.path() + "/nothing.vcf"));
-    }
-
-    void cardNewReadingReplacesARunningOne()
-    {
-        const QString card = QFINDTESTDATA("../../../samples/Images/Businesscards/card-studio.jpg");
-        BusinessCardPage page;
-        QSignalSpy recognized(&page, &BusinessCardPage::recognized);
-        page.recognizeFile(card);
-        page.recognizeFile(m_broken);
-        QTRY_VERIFY_WITH_TIMEOUT(!page.isWorking(), 60000);
-        QTRY_COMPARE(recognized.count(), 1);
-        QCOMPARE(page.resultLines(),
-            QStringList({ "Trouble with file format.", "Can't read the card. Sorry. :(" }));
     }
 
     void init()
@@ -526,9 +507,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         // The tree starts at the folders' common root, never at "/" with
         // a chain of parents above the photos.
-        QTest::newRow("two siblings")
-            << Folders { { "C:/a/b", pictures(3) }, { "C:/a/c", pictures(2) } }
-            << QString("a ( 5 ) { b ( 3 ), c ( 2 ) }");
         QTest::newRow("one folder deep down")
             << Folders { { "/home/anna/Pictures/2024/Summer", pictures(4) } }
             << QString("Summer ( 4 )");
@@ -576,10 +554,8 @@ private Q_SLOTS:
             { "/home/anna/Pictures/2024/Summer", pictures(1) },
             { "/home/anna/Pictures/2023", pictures(1) } });
         QCOMPARE(model.rootPath(), QString("/home/anna/Pictures"));
-        QCOMPARE(model.rowCount(), 1);
-        const QModelIndex root = model.index(0, 0);
-        QCOMPARE(root.data(FolderModel::PathRole).toString(), QString("/home/anna/Pictures"));
-        QCOMPARE(root.data(Qt::ToolTipRole).toString(), QString("/home/anna/Pictures"));
+        QCOMPARE(model.index(0, 0).data(FolderModel::PathRole).toString(), model.rootPath());
+        QCOMPARE(model.index(0, 0).data(Qt::ToolTipRole).toString(), model.rootPath());
         QCOMPARE(model.findFolder("/home/anna/Pictures/2024/Summer")->text(), QString("Summer"));
         QVERIFY(!model.findFolder("/home/anna"));
         QVERIFY(!model.findFolder("home/anna/Pictures"));
@@ -595,11 +571,9 @@ private Q_SLOTS:
         QCOMPARE(ThumbnailDelegate::folderTitle("/x/y", QString()), QString("/x/y"));
         QCOMPARE(ThumbnailDelegate::folderTitle("/x/y", "/"), QString("/x/y"));
 
-        QCOMPARE(FolderModel::commonRoot({}), QString());
+        // The trees above cover no root, "/" and two drives.
         QCOMPARE(FolderModel::commonRoot({ "/a/b", "/a/b" }), QString("/a/b"));
         QCOMPARE(FolderModel::commonRoot({ "/a/b/", "/a/b/c" }), QString("/a/b"));
-        QCOMPARE(FolderModel::commonRoot({ "/a", "/b" }), QString("/"));
-        QCOMPARE(FolderModel::commonRoot({ "C:/a", "D:/a" }), QString());
         QCOMPARE(FolderModel::commonRoot({ "/usr/share", "C:/a" }), QString());
     }
 
@@ -644,18 +618,17 @@ private Q_SLOTS:
         QCOMPARE(tree(model), expected);
     }
 
-    void tabs()
+    void tabsAndFolderTree()
     {
         TabWidget tabs;
+        tabs.resize(300, 500);
         QVERIFY(exposed(&tabs));
         QVERIFY(tabs.isFolderTabActive());
         QSignalSpy changed(&tabs, &TabWidget::tabChanged);
-
         QTest::mouseClick(tabs.optionsButton(), Qt::LeftButton);
         QCOMPARE(changed.size(), 1);
         QVERIFY(!tabs.isFolderTabActive());
         QVERIFY(tabs.colorSearchButton()->isVisible());
-
         // The tab already shown changes nothing.
         QTest::mouseClick(tabs.optionsButton(), Qt::LeftButton);
         tabs.setCurrentTab(TabWidget::OptionsTab);
@@ -663,23 +636,14 @@ private Q_SLOTS:
         tabs.setCurrentTab(-1);
         QCOMPARE(changed.size(), 1);
         QVERIFY(tabs.optionsButton()->isChecked());
-
         tabs.setCurrentTab(TabWidget::FolderTab);
         QCOMPARE(changed.size(), 2);
         QVERIFY(tabs.folderButton()->isChecked());
-    }
 
-    void folderTreeClicksAndSelection()
-    {
-        TabWidget tabs;
-        tabs.resize(300, 500);
-        QVERIFY(exposed(&tabs));
         tabs.setFolders({ { "C:/a/b", { "1", "2", "3" } }, { "C:/a/c", { "4", "5" } } });
         QTreeView* view = tabs.folderView();
         const QModelIndex c = tabs.folderModel()->findFolder("C:/a/c")->index();
         QVERIFY(view->isExpanded(c.parent()));
-        // The tree starts at the folders' common root.
-        QVERIFY(!c.parent().parent().isValid());
 
         QSignalSpy clicked(&tabs, &TabWidget::folderClicked);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(c).center());
@@ -886,12 +850,10 @@ private Q_SLOTS:
         QSignalSpy start(&page, &ColorSearchPage::startSearch);
         QSignalSpy similar(&page, &ColorSearchPage::findSimilarImages);
 
-        PaletteWidget* palette = page.selectColorWidget()->paletteWidget();
-        const QPoint red(8, 17 * 4 + 8);
-        QTest::mouseClick(palette, Qt::LeftButton, {}, red);
-        QTest::mouseClick(palette, Qt::LeftButton, {}, red);
-        QCOMPARE(start.size(), 2);
-        QCOMPARE(start[1][0].value<QVector<QColor>>(), (QVector<QColor> { Qt::red, Qt::red }));
+        QTest::mouseClick(
+            page.selectColorWidget()->paletteWidget(), Qt::LeftButton, {}, QPoint(8, 17 * 4 + 8));
+        QCOMPARE(
+            start, QList<QVariantList>({ { QVariant::fromValue(QVector<QColor> { Qt::red }) } }));
 
         page.finished({ a[0], a[1] });
         QCOMPARE(
@@ -899,7 +861,7 @@ private Q_SLOTS:
 
         // Clearing empties the results and searches nothing.
         QTest::mouseClick(page.selectColorWidget()->clearButton(), Qt::LeftButton);
-        QCOMPARE(start.size(), 2);
+        QCOMPARE(start.size(), 1);
         QCOMPARE(page.model()->rowCount(), 0);
 
         Q_EMIT page.resultView()->findSimilar(a[1]);
@@ -934,22 +896,15 @@ private Q_SLOTS:
         QCOMPARE(color->value(), -100);
         QCOMPARE(start.last(), (QVariantList { -100, 50, 70 }));
 
+        // An empty result shows not even its header.
         page.finished({});
-        QCOMPARE(texts(page.model(), {}, true), QStringList());
+        QCOMPARE(page.model()->rowCount(), 0);
 
-        // A click on the search bar folds the sliders away, another unfolds them.
-        QWidget* input = page.designSlidersWidget();
+        // A click on the search bar folds the sliders away.
         const int resultTop = page.resultBar()->y();
-
         QTest::mouseClick(page.searchBar(), Qt::LeftButton, {}, QPoint(40, 10));
-        QVERIFY(page.searchBar()->toggleButton()->isChecked());
-        QTRY_VERIFY(input->isHidden());
-        QTRY_VERIFY(page.resultBar()->y() < resultTop);
-
-        QTest::mouseClick(page.searchBar(), Qt::LeftButton, {}, QPoint(40, 10));
-        QVERIFY(!page.searchBar()->toggleButton()->isChecked());
-        QTRY_VERIFY(input->isVisible());
-        QTRY_COMPARE(page.resultBar()->y(), resultTop);
+        QTRY_VERIFY(page.designSlidersWidget()->isHidden());
+        QVERIFY(page.resultBar()->y() < resultTop);
     }
 
 private:

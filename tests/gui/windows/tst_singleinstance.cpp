@@ -116,7 +116,9 @@ private Q_SLOTS:
         SingleInstance first(id);
         QVERIFY(!first.sendMessage(QString(), 100));
         QFuture<bool> second = sendFromAnotherThread(id, QStringLiteral("hello"));
-        QTest::qWait(300);
+        // The sender runs before the first listens, as when a second start
+        // races a slow first one.
+        QTRY_VERIFY(second.isStarted());
         QVERIFY(first.listen());
         QSignalSpy received(&first, &SingleInstance::messageReceived);
         QVERIFY(waitFor(second));

@@ -193,8 +193,8 @@ private Q_SLOTS:
     }
 
     // A link activated while the About window is open is handed out through
-    // openUrl (not to the browser) and closes the window.
-    void linksAreRoutedThroughOpenUrl()
+    // openUrl (not to the browser) and closes the window; so does a click.
+    void aboutClosesOnALinkOrAClick()
     {
         QSettings().setValue(QStringLiteral("Language"), QStringLiteral("German"));
         QPointer<About> about = new About;
@@ -204,11 +204,8 @@ private Q_SLOTS:
         QCOMPARE(
             opened, QList<QVariantList>({ { QUrl("https://www.veldra.example/de/lumeraxapp") } }));
         QTRY_VERIFY(!about);
-    }
 
-    void clickClosesAbout()
-    {
-        QPointer<About> about = new About;
+        about = new About;
         QVERIFY(exposed(about));
         QTest::mouseClick(about, Qt::LeftButton, {}, QPoint(5, 5));
         QTRY_VERIFY(!about);

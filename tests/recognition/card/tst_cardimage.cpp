@@ -112,6 +112,54 @@ private Q_SLOTS:
             || image.grey(image.width() / 2, image.height() / 2) > 200);
     }
 
+    void everyPixelLandsInItsPlace_data()
+    {
+        QTest::addColumn<int>("orientation");
+        for (int orientation = 1; orientation <= 8; ++orientation)
+            QTest::addRow("%d", orientation) << orientation;
+    }
+    void everyPixelLandsInItsPlace()
+    {
+        // A ramp whose level tells each stored pixel's row and column; the
+        // rows are no whole number of decoding batches.
+        QFETCH(int, orientation);
+        constexpr int w = 40;
+        constexpr int h = 37;
+        QImage stored(w, h, QImage::Format_RGB32);
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c)
+                stored.setPixel(c, r, qRgb(4 * r + c, 4 * r + c, 4 * r + c));
+        const QString file = path("ramp.jpg");
+        QVERIFY(writeFile(file, withOrientation(jpegBytes(stored, 100), orientation, true)));
+        CardImage colour;
+        QVERIFY(colour.load(file.toStdString()));
+        CardImage grey;
+        QVERIFY(grey.loadGrey(file.toStdString()));
+        const bool swapped = orientation >= 5;
+        QCOMPARE(grey.width(), swapped ? h : w);
+        QCOMPARE(grey.height(), swapped ? w : h);
+        QCOMPARE(colour.width(), grey.width());
+        colour.convertToGrey();
+        for (int x = 0; x < grey.width(); ++x)
+            for (int y = 0; y < grey.height(); ++y) {
+                // Where the upright pixel was stored.
+                int c = swapped ? y : x;
+                int r = swapped ? x : y;
+                if (orientation == 2 || orientation == 3 || orientation == 7 || orientation == 8)
+                    c = w - 1 - c;
+                if (orientation == 3 || orientation == 4 || orientation == 6 || orientation == 7)
+                    r = h - 1 - r;
+                QCOMPARE(grey.pixel(x, y), colour.pixel(x, y));
+                QVERIFY2(std::abs(grey.grey(x, y) - (4 * r + c)) <= 3,
+                    qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+            }
+        // Loading the same path grey after colour turns what is loaded grey.
+        CardImage again;
+        QVERIFY(again.load(file.toStdString()));
+        QVERIFY(again.loadGrey(file.toStdString()));
+        QCOMPARE(again.pixel(3, 5), grey.pixel(3, 5));
+    }
+
     void greyJpegHasOneComponent()
     {
         QImage grey(20, 10, QImage::Format_Grayscale8);
@@ -264,6 +312,24 @@ private Q_SLOTS:
         QCOMPARE(smooth.grey(1, 1), 160 * 4 / 16);
         QCOMPARE(smooth.grey(0, 0), 160 / 9);
         QCOMPARE(smooth.grey(1, 0), 160 * 2 / 12);
+
+        // Inside a larger image, beside its border, and in images without
+        // an inside (two columns or two rows).
+        CardImage large = uniform(5, 4, 0);
+        large.setPixel(2, 1, CardImage::greyPixel(160));
+        const CardImage largeSmooth = large.smoothed();
+        QCOMPARE(largeSmooth.grey(2, 1), 160 * 4 / 16);
+        QCOMPARE(largeSmooth.grey(1, 1), 160 * 2 / 16);
+        QCOMPARE(largeSmooth.grey(3, 2), 160 / 16);
+        QCOMPARE(largeSmooth.grey(2, 0), 160 * 2 / 12);
+        QCOMPARE(largeSmooth.grey(4, 3), 0);
+        for (const QSize size : { QSize(2, 5), QSize(5, 2) }) {
+            CardImage thin = uniform(size.width(), size.height(), 0);
+            thin.setPixel(1, 1, CardImage::greyPixel(180));
+            const CardImage thinSmooth = thin.smoothed();
+            QCOMPARE(thinSmooth.grey(1, 1), 180 * 4 / 12);
+            QCOMPARE(thinSmooth.grey(0, 0), 180 / 9);
+        }
     }
 
     void smoothingLeavesThinImagesAlone()

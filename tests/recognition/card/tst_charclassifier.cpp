@@ -1,5 +1,6 @@
 #include "cardtestimages.h"
 
+#include "features/simdlevel.h"
 #include "recognition/card/charclassifier.h"
 #include "recognition/card/confusionrules.h"
 #include "recognition/card/recognisertables.h"
@@ -99,11 +100,50 @@ private Q_SLOTS:
     {
         QFETCH(int, reference);
         QFETCH(int, vote);
-        CharTemplate t = feature({}, 115);
-        t.values[7] = uint16_t(reference);
+        // Every vector width, and references in the full vectors as well as
+        // in the last, partly filled one.
+        for (const SimdLevel level : { SimdLevel::Sse2, SimdLevel::Avx2 }) {
+            setSimdLevel(level);
+            for (const int k : { 0, 7, 15, 16, 545, references - 1 }) {
+                CharTemplate t = feature({}, 115);
+                t.values[size_t(k)] = uint16_t(reference);
+                CharClassifier classifier(25, 79, references);
+                classifier.vote(canvas(), { t });
+                QCOMPARE(classifier.votes()[size_t(k)], vote);
+                QCOMPARE(classifier.votes()[size_t(k == 0 ? 1 : k - 1)], -5);
+            }
+        }
+        setSimdLevel(bestSimdLevel());
+    }
+
+    void votesOfManyFeaturesAddUp()
+    {
+        // More features than a 16-bit running sum of -5 per feature holds.
+        CharTemplate t = feature({ 3 }, 115);
+        t.values[9] = 115 + 60;
+        const std::vector<CharTemplate> templates(7000, t);
+        for (const SimdLevel level : { SimdLevel::Sse2, SimdLevel::Avx2 }) {
+            setSimdLevel(level);
+            CharClassifier classifier(25, 79, references);
+            QCOMPARE(classifier.vote(canvas(), templates), 3);
+            QCOMPARE(classifier.votes()[3], 7000);
+            QCOMPARE(classifier.votes()[9], -14000);
+            QCOMPARE(classifier.votes()[references - 1], -35000);
+        }
+        setSimdLevel(bestSimdLevel());
+    }
+
+    void shortTemplatesVoteOnlyWhereTheyHaveValues()
+    {
+        // A feature with fewer values leaves the rest of the references
+        // alone, whatever lies in memory behind its values.
+        CharTemplate t = feature({ 20 }, 115);
+        t.count = 21;
         CharClassifier classifier(25, 79, references);
-        classifier.vote(canvas(), { t });
-        QCOMPARE(classifier.votes()[7], vote);
+        QCOMPARE(classifier.vote(canvas(), { t }), 20);
+        QCOMPARE(classifier.votes()[19], -5);
+        QCOMPARE(classifier.votes()[21], 0);
+        QCOMPARE(classifier.votes()[references - 1], 0);
     }
 
     void windowMeans_data()
