@@ -71,9 +71,10 @@ int main(int argc, char* argv[])
             { "DejaVu Serif", "Liberation Serif", "FreeSerif", "Tinos", "Linux Libertine O" } },
         { QStringLiteral("mono"),
             { "DejaVu Sans Mono", "Liberation Mono", "FreeMono", "Cousine", "Noto Mono" } },
+        // Not Open Sans Condensed: Debian has only its light and bold cuts,
+        // and the hairlines of the light one stand in for the regular weight.
         { QStringLiteral("condensed"),
-            { "Roboto Condensed", "DejaVu Sans Condensed", "DejaVu Serif Condensed",
-                "Open Sans Condensed" } },
+            { "Roboto Condensed", "DejaVu Sans Condensed", "DejaVu Serif Condensed" } },
     };
     TemplateTrainer trainer;
     if (parser.isSet(family)) {
@@ -82,10 +83,11 @@ int main(int argc, char* argv[])
             return 2;
         }
         wanted = families.value(parser.value(family));
-        // Monospaced letters fill their cells, so their canvases depend on
-        // how a line is cut more than proportional ones do: the set learns
-        // from whole lines as well.
-        if (parser.value(family) == QLatin1String("mono"))
+        // Monospaced letters fill their cells and condensed ones nearly
+        // touch, so their canvases depend on how a line is cut more than
+        // other type's do: these sets learn from whole lines as well.
+        if (parser.value(family) == QLatin1String("mono")
+            || parser.value(family) == QLatin1String("condensed"))
             trainer.setLineSamples(true);
     }
     if (parser.isSet(only))

@@ -5,6 +5,7 @@
 #include "cardlocator.h"
 #include "cardrectifier.h"
 #include "charclassifier.h"
+#include "confusionrules.h"
 #include "lightingcorrector.h"
 #include "linetext.h"
 #include "skewcorrector.h"
@@ -38,6 +39,44 @@ char32_t markCharacter(unsigned char mark)
 
 } // namespace
 
+double BCR::relativeWidth(const std::vector<LineCharacter>& line, float capHeight)
+{
+    // Ink widths against the capital height in ordinary sans-serif and serif
+    // type. Letters that are narrow in every design (i, l, f, t, r) and
+    // those a look-alike rule may have renamed tell little.
+    static constexpr struct
+    {
+        char c;
+        float width;
+    } normal[] = { { 'a', 0.64f }, { 'b', 0.68f }, { 'c', 0.59f }, { 'd', 0.66f }, { 'e', 0.65f },
+        { 'g', 0.67f }, { 'h', 0.64f }, { 'k', 0.68f }, { 'm', 1.06f }, { 'n', 0.64f },
+        { 'o', 0.68f }, { 'p', 0.66f }, { 's', 0.56f }, { 'u', 0.64f }, { 'v', 0.86f },
+        { 'w', 1.02f }, { 'x', 0.68f }, { 'y', 0.77f }, { 'z', 0.60f }, { 'A', 0.96f },
+        { 'B', 0.75f }, { 'D', 0.88f }, { 'G', 0.92f }, { 'H', 0.85f }, { 'K', 0.86f },
+        { 'M', 1.06f }, { 'N', 0.87f }, { 'P', 0.74f }, { 'R', 0.85f }, { '0', 0.68f },
+        { '2', 0.67f }, { '3', 0.67f }, { '4', 0.74f }, { '5', 0.65f }, { '6', 0.67f },
+        { '7', 0.68f }, { '8', 0.67f }, { '9', 0.67f }, { '\xE4', 0.64f }, { '\xF6', 0.71f },
+        { '\xFC', 0.68f }, { '\xDF', 0.69f } };
+    if (capHeight <= 0)
+        return 0;
+    std::vector<double> ratios;
+    for (const LineCharacter& c : line) {
+        if (c.uncertain || c.text.size() != 1)
+            continue;
+        for (const auto& n : normal)
+            if (n.c == c.text[0]) {
+                // The threshold trims about a pixel off the ink's edges.
+                ratios.push_back((c.box.width() + 1) / (capHeight * n.width));
+                break;
+            }
+    }
+    if (ratios.size() < 3)
+        return 0;
+    const auto middle = ratios.begin() + long(ratios.size() / 2);
+    std::nth_element(ratios.begin(), middle, ratios.end());
+    return *middle;
+}
+
 std::vector<LineCharacter> BCR::recognise(const std::vector<CardGlyph>& glyphs,
     CharClassifier& classifier, const TemplateStore& set, double& score) const
 {
@@ -45,7 +84,9 @@ std::vector<LineCharacter> BCR::recognise(const std::vector<CardGlyph>& glyphs,
     // The look-alike rules were written for the sans-serif glyphs of the
     // main set; a family's own templates tell its letters apart, and the
     // rules would turn its serifs into other letters (r into E, i into T).
-    classifier.setRuleGroups(&set == m_templates.get() ? m_ruleGroups : 0);
+    // Only those that hold in every family run on a family's reading.
+    classifier.setRuleGroups(
+        &set == m_templates.get() ? m_ruleGroups : m_ruleGroups & ConfusionRules::familyGroups);
     std::vector<LineCharacter> characters;
     long votes = 0;
     int classified = 0;
@@ -78,8 +119,9 @@ std::vector<LineCharacter> BCR::recognise(const std::vector<CardGlyph>& glyphs,
         if (glyph.mark && character.text.size() == 1) {
             const auto base = static_cast<unsigned char>(character.text[0]);
             char32_t composed = m_tables.compose(base, markCharacter(glyph.mark));
-            // A dotted stem the vote read as a digit one is an i as well.
-            if (!composed && glyph.mark == '.' && (base == '1' || base == '|' || base == '!'))
+            // A dotted stem the vote or the rules read as a digit one, a
+            // bracket or a T (a slab-serif i) is an i as well.
+            if (!composed && glyph.mark == '.' && std::strchr("1|!()T", base) != nullptr)
                 composed = U'i';
             // Letters outside Latin-1 keep their base.
             if (composed && composed <= 0xFF)
@@ -104,6 +146,7 @@ BCR::BCR(const std::list<std::string>& templatePaths)
         if (!set->templates().empty()) {
             m_familySets.push_back(std::move(set));
             m_monospacedSets.push_back(name == QLatin1String("mono"));
+            m_condensedSets.push_back(name == QLatin1String("condensed"));
         }
     }
 }
@@ -186,15 +229,23 @@ std::vector<std::string> BCR::readCard(const std::string& path)
             // only lines whose characters sit in cells of one width (the
             // boxes tell, whichever set named the characters).
             const bool monospaced = LineText(read).pitch() > 0;
+            // So do condensed ones; their set reads lines whose letters are
+            // narrow for what they are, and others (bold condensed type is
+            // wider) only when it agrees far better than the main set.
+            const double width = relativeWidth(read, reader.capHeight());
+            const bool condensed = width > 0 && width < condensedWidth;
             // The line's type family: the set whose references agree best.
             for (size_t f = 0; f < m_familySets.size(); ++f) {
                 if (m_monospacedSets[f] && !monospaced)
                     continue;
+                const double margin = m_condensedSets[f] && !condensed
+                    ? std::max(m_familyMargin, wideCondensedMargin)
+                    : m_familyMargin;
                 const TemplateStore* family = m_familySets[f].get();
                 double familyScore = 0;
                 std::vector<LineCharacter> other
                     = recognise(glyphs, classifier, *family, familyScore);
-                if (familyScore > lineScore + m_familyMargin) {
+                if (familyScore > lineScore + margin) {
                     read = std::move(other);
                     lineScore = familyScore;
                     lineSet = family;

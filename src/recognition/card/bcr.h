@@ -71,6 +71,16 @@ public:
     // proportional font): two touching digits are at least twice as wide.
     static constexpr float digitWidth = 0.55f;
 
+    // The typical width of a line's letters against the same letters in
+    // type of normal width (median over the letters whose width tells, at a
+    // given capital height); 0 when fewer than three such letters.
+    static double relativeWidth(const std::vector<LineCharacter>& line, float capHeight);
+    // Lines narrower than this (see relativeWidth) are condensed type.
+    static constexpr double condensedWidth = 0.9;
+    // How much better the condensed set must agree with a line of another
+    // width than the main set to be taken.
+    static constexpr double wideCondensedMargin = 0.25;
+
 private:
     // Classifies the glyphs of a line; score is the mean winning vote.
     // score is the mean winning vote per template.
@@ -82,6 +92,8 @@ private:
     std::vector<std::unique_ptr<TemplateStore>> m_familySets;
     // Per family set: whether it is the monospaced one ("mono").
     std::vector<bool> m_monospacedSets;
+    // Per family set: whether it is the condensed one ("condensed").
+    std::vector<bool> m_condensedSets;
     RecogniserTables m_tables;
     int m_referenceCount = RecogniserTables::referenceCount;
     std::vector<std::string> m_lines;

@@ -1,5 +1,6 @@
 #include "confusionrules.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -29,6 +30,7 @@ enum Class {
     l = 19,
     n = 23,
     o = 25,
+    p = 26,
     P = 27,
     Q = 29,
     r = 30,
@@ -56,6 +58,9 @@ enum Class {
     openSquare = 63,
     closeSquare = 64,
     rt = 65,
+    ft = 66,
+    rf = 68,
+    tt = 70,
     oslash = 77,
     oslash2 = 78
 };
@@ -146,16 +151,26 @@ int ConfusionRules::apply(int cls, uint32_t groups) const
         return enabled(0) ? ruleAU() : cls;
     case b:
     case h:
+        // In every family a b closes its bowl at the bottom; serifs at the
+        // foot of an h may reach where a b's bowl is, so the reverse holds
+        // only for the sans-serif glyphs.
+        if (!enabled(1) && enabled(18))
+            return cls == b ? ruleBH() : cls;
         return enabled(1) ? ruleBH() : cls;
     case B:
     case sharpS:
     case eight:
         return enabled(2) ? ruleB8() : cls;
+    case o:
+    case zero:
+        if (!enabled(3) && enabled(18)) {
+            const int round = ruleRound();
+            return round == c || round == e || round == p ? round : cls;
+        }
+        [[fallthrough]];
     case c:
     case D:
     case G:
-    case o:
-    case zero:
         return enabled(3) ? ruleRound() : cls;
     case e:
     case s:
@@ -166,9 +181,14 @@ int ConfusionRules::apply(int cls, uint32_t groups) const
     case F:
         return enabled(5) ? ruleEF() : cls;
     case f:
-    case r:
     case t:
+        if (!enabled(6) && enabled(18))
+            return cls == t ? ruleFT(cls) : cls;
+        [[fallthrough]];
+    case r:
         return enabled(6) ? ruleFRT() : cls;
+    case one:
+        return enabled(6) && crossBarRow() >= 6 ? t : cls;
     case g:
     case nine:
         return enabled(7) ? ruleG9() : cls;
@@ -186,7 +206,15 @@ int ConfusionRules::apply(int cls, uint32_t groups) const
         return enabled(11) ? ruleKX(K) : cls;
     case n:
     case rt:
-        return enabled(12) ? ruleN() : cls;
+        if (!enabled(12))
+            return cls;
+        if (const int result = ruleN(); result != rt || !enabled(17))
+            return result;
+        return rulePairs(rt);
+    case ft:
+    case rf:
+    case tt:
+        return enabled(17) ? rulePairs(cls) : cls;
     case P:
     case R:
         return enabled(13) ? rulePR() : cls;
@@ -250,6 +278,28 @@ int ConfusionRules::ruleRound() const
             return D;
         return leftAny(20, 21, 23, 25) <= 9 ? o : zero;
     }
+    // A bowl closed on the right above a stem that goes on down alone on
+    // the left: a p.
+    bool bowl = true;
+    for (int row = 10; row <= 20 && bowl; row += 2)
+        bowl = darkInRowFromRight(row, 25);
+    bool stemAlone = bowl;
+    for (int row = 38; row <= 41 && stemAlone; ++row)
+        stemAlone = !darkInRowFromRight(row, 25) && darkInRowFromLeft(row, 20);
+    if (stemAlone)
+        return p;
+    // The opening of a c faces right around the middle; that of an e whose
+    // eye blur has filled lies below its bar, in the lower half, with the
+    // e's foot below it.
+    int openTop = -1;
+    int openBottom = -1;
+    for (int row = 6; row <= 41; ++row)
+        if (!darkInRowFromRight(row, 25)) {
+            openTop = openTop < 0 ? row : openTop;
+            openBottom = row;
+        }
+    if (openTop >= 0 && openTop + openBottom >= 51 && openBottom <= 38)
+        return e;
     for (int px = 24; px <= 27; ++px)
         for (int py = 21; py <= 29; ++py)
             if (greyAt(px, py) < 80)
@@ -308,7 +358,7 @@ int ConfusionRules::ruleEF() const
     return darkInColumnFromBottom(28, 40) ? E : F;
 }
 
-int ConfusionRules::ruleFRT() const
+int ConfusionRules::ruleFT(int cls) const
 {
     const int left1 = leftAny(35, 4, 6, 8);
     int stem = 0;
@@ -319,16 +369,131 @@ int ConfusionRules::ruleFRT() const
                 break;
             }
     const int left3 = leftAny(35, 28, 30, 32);
+    // A cross-bar reaching left of the stem above and below it.
     if (left1 - stem >= 1 && left3 - stem >= 1)
-        return rightAny(16, 39, 41, 43) - rightAny(16, 30, 32, 34) < 1 ? f : t;
+        return hookAboveBar(left3) ? f : t;
+    return cls;
+}
+
+int ConfusionRules::ruleFRT() const
+{
+    if (const int ft = ruleFT(-1); ft >= 0)
+        return ft;
     const int top = leftAny(35, 5, 6, 7);
     const int middle = leftAny(35, 20, 22, 24);
     const int bottom = leftAny(35, 40, 41, 42);
     if (top > middle + 2 && bottom > middle + 2)
         return c;
-    if (darkInColumnFromBottom(29, 22))
+    // E and F have a middle arm; a serif r's foot reaches as far out, but
+    // only at the bottom.
+    bool arm = false;
+    for (int y = 18; y <= 32 && !arm; ++y)
+        arm = dark(29, y);
+    if (arm)
         return darkInColumnFromBottom(29, 35) ? E : F;
     return rightAny(16, 4, 6, 8) - rightAll(16, 12, 16, 20) < 3 ? l : r;
+}
+
+int ConfusionRules::firstDark(int y, int xmin, int xmax) const
+{
+    for (int px = xmin; px <= xmax; ++px)
+        if (dark(px, y))
+            return px;
+    return -1;
+}
+
+int ConfusionRules::lastDark(int y, int xmin, int xmax) const
+{
+    for (int px = xmax; px >= xmin; --px)
+        if (dark(px, y))
+            return px;
+    return -1;
+}
+
+// The f's arch bends right at its top; the t's stem ends there, and its
+// foot bends right instead. Blur and noise move a stem's edge by a pixel,
+// so the arch must reach well past the stem and past any foot. Looks at
+// the rightmost letter, from the top row down to lastRow.
+bool ConfusionRules::archBendsRight(int lastRow) const
+{
+    const int stemRight = rightAny(16, 30, 32, 34);
+    if (stemRight == 47)
+        return false;
+    int hook = -1;
+    for (int y = 4; y <= lastRow; ++y)
+        hook = std::max(hook, lastDark(y, 16, 43) - stemRight);
+    const int bottom = rightAny(16, 39, 41, 43);
+    const int foot = bottom == 47 ? 0 : bottom - stemRight;
+    return hook >= 4 && hook >= foot + 2;
+}
+
+bool ConfusionRules::hookAboveBar(int stemLeft) const
+{
+    // The cross-bar: the first row that reaches left of the stem.
+    int bar = -1;
+    for (int y = 4; y <= 30 && bar < 0; ++y) {
+        const int left = firstDark(y, 0, 43);
+        if (left >= 0 && left < stemLeft - 1)
+            bar = y;
+    }
+    return bar > 5 && archBendsRight(bar - 2);
+}
+
+// The first row of a bar across the upper half that reaches well out on
+// both sides of the stem (a t's), -1 when there is none. The flag of a one
+// reaches out to the left only.
+int ConfusionRules::crossBarRow() const
+{
+    int stemLeft = 47;
+    int stemRight = -1;
+    for (int y : { 28, 30, 32 }) {
+        if (const int left = firstDark(y, 0, 43); left >= 0) {
+            stemLeft = std::min(stemLeft, left);
+            stemRight = std::max(stemRight, lastDark(y, 0, 43));
+        }
+    }
+    if (stemRight < 0)
+        return -1;
+    for (int y = 4; y <= 22; ++y) {
+        const int left = firstDark(y, 0, 43);
+        if (left >= 0 && stemLeft - left >= 4 && lastDark(y, 0, 43) - stemRight >= 4)
+            return y;
+    }
+    return -1;
+}
+
+int ConfusionRules::runWidth(int y, bool fromLeft) const
+{
+    int width = 0;
+    for (int i = 0; i <= 47; ++i) {
+        const int px = fromLeft ? i : 47 - i;
+        if (dark(px, y))
+            ++width;
+        else if (width > 0)
+            break;
+    }
+    return width;
+}
+
+// Two letters cut as one: an f differs from a t by its arch at the top.
+// The first letter of ft and tt reaches the top; its top is as wide as its
+// stem unless it bends. Of rt and rf only the second letter reaches the
+// top.
+int ConfusionRules::rulePairs(int cls) const
+{
+    if (cls == ft || cls == tt) {
+        int stem = 47;
+        for (int y : { 30, 32, 34 })
+            if (const int w = runWidth(y, true); w > 0)
+                stem = std::min(stem, w);
+        int top = 0;
+        for (int y = 4; y <= 7; ++y)
+            top = std::max(top, runWidth(y, true));
+        if (stem == 47)
+            return cls;
+        return top >= stem + 4 ? ft : tt;
+    }
+    return archBendsRight(7) ? rf : rt;
 }
 
 int ConfusionRules::ruleG9() const
@@ -350,6 +515,10 @@ int ConfusionRules::ruleG9() const
 
 int ConfusionRules::ruleStem() const
 {
+    // A stem that rises well above a cross-bar: t or f (the bars of T and
+    // 7 are at the top).
+    if (crossBarRow() >= 8)
+        return hookAboveBar(leftAny(35, 28, 30, 32)) ? f : t;
     if (!darkInColumnFromTop(14, 11)) {
         const int upper = leftAny(43, 16, 17, 18);
         const int lower = leftAny(43, 35, 36, 37);
@@ -425,7 +594,19 @@ int ConfusionRules::rulePR() const
         return F;
     if (!darkInColumnFromTop(20, 12))
         return K;
-    return darkInRowFromRight(42, 25) ? R : P;
+    // The R's leg reaches out to the right of its bowl at the foot; a P's
+    // foot (a serif, a blurred stem end) stays near its stem.
+    int left = 47;
+    int right = -1;
+    for (int y = 4; y <= 43; ++y)
+        if (const int first = firstDark(y, 0, 47); first >= 0) {
+            left = std::min(left, first);
+            right = std::max(right, lastDark(y, 0, 47));
+        }
+    int foot = -1;
+    for (int y = 40; y <= 43; ++y)
+        foot = std::max(foot, lastDark(y, 0, 47));
+    return right > left && 4 * (foot - left) >= 3 * (right - left) ? R : P;
 }
 
 int ConfusionRules::ruleQ() const

@@ -17,10 +17,15 @@ public:
     // The class the rules give for a voted class; other classes unchanged.
     // groups: one bit per rule, in the order of the table (a/u, b/h, B/ß/8,
     // round letters, e/s/5/6, E/F, f/r/t, g/9, I/l/T/7, J, k/x, K, n/rt,
-    // P/R, Q/@/Ø, &, brackets).
+    // P/R, Q/@/Ø, &, brackets, letter pairs f/t), and one more that holds
+    // in every type family: an o open on the right is a c (or an e), and a t
+    // that bends right above its cross-bar is an f, a b whose bowl does
+    // not close at the bottom an h.
     int apply(int cls, uint32_t groups = allGroups) const;
 
-    static constexpr uint32_t allGroups = (1u << 17) - 1;
+    static constexpr uint32_t allGroups = (1u << 19) - 1;
+    // The rules that hold in serif, monospaced and condensed type as well.
+    static constexpr uint32_t familyGroups = 1u << 18;
 
     bool darkInRowFromLeft(int y, int xmax) const;
     bool darkInRowFromRight(int y, int xmin) const;
@@ -34,6 +39,16 @@ public:
 private:
     bool dark(int x, int y) const { return greyAt(x, y) < 114; }
     int greyAt(int x, int y) const;
+    // First and last dark pixel of a row between the columns; -1 if none.
+    int firstDark(int y, int xmin, int xmax) const;
+    int lastDark(int y, int xmin, int xmax) const;
+    bool archBendsRight(int lastRow) const;
+    bool hookAboveBar(int stemLeft) const;
+    // Length of the run of dark pixels that starts at the first dark pixel
+    // met from the left (or right) side of the row.
+    int runWidth(int y, bool fromLeft) const;
+    int rulePairs(int cls) const;
+    int crossBarRow() const;
 
     int ruleAU() const;
     int ruleBH() const;
@@ -41,6 +56,8 @@ private:
     int ruleRound() const;
     int ruleE5() const;
     int ruleEF() const;
+    // f or t by the arch above the cross-bar; cls when there is no bar.
+    int ruleFT(int cls) const;
     int ruleFRT() const;
     int ruleG9() const;
     int ruleStem() const;

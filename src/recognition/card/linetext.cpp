@@ -547,6 +547,9 @@ void LineText::correctContext()
                 // height of the small letters is the n.
                 if (result == 'h' && !tall)
                     result = 'n';
+                // ... and an n that reaches up to the capitals is the h.
+                else if (result == 'n' && tall)
+                    result = 'h';
                 // A capital B right after a small letter is the sharp s
                 // (Straße, Weiß).
                 if (result == 'B' && isSmall(previous))

@@ -1,6 +1,7 @@
 #include "cardtestimages.h"
 
 #include "recognition/card/bcr.h"
+#include "recognition/card/linetext.h"
 #include "recognition/card/templatestore.h"
 
 #include <QDir>
@@ -18,6 +19,37 @@ namespace {
 std::list<std::string> templates()
 {
     return TemplateStore::filesIn(QStringLiteral(LUMERAX_CARD_TEMPLATES));
+}
+
+// The templates with only the named family subfolders beside the main set.
+std::list<std::string> templatesWith(const QTemporaryDir& dir, const QStringList& families)
+{
+    const QDir source(QStringLiteral(LUMERAX_CARD_TEMPLATES));
+    for (const std::string& path : templates())
+        QFile::copy(QFile::decodeName(path.c_str()),
+            dir.filePath(QFileInfo(QFile::decodeName(path.c_str())).fileName()));
+    for (const QString& family : families) {
+        QDir(dir.path()).mkdir(family);
+        for (const QString& name : QDir(source.filePath(family)).entryList(QDir::Files))
+            QFile::copy(source.filePath(family + QLatin1Char('/') + name),
+                dir.filePath(family + QLatin1Char('/') + name));
+    }
+    return TemplateStore::filesIn(dir.path());
+}
+
+// Characters side by side, each as wide as given (in pixels).
+std::vector<LineCharacter> lineOf(const QString& text, const std::vector<int>& widths)
+{
+    std::vector<LineCharacter> line;
+    int x = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        LineCharacter c;
+        c.text = std::string(1, char(text[i].toLatin1()));
+        c.box = { x, 0, x + widths[size_t(i)] - 1, 40 };
+        x += widths[size_t(i)] + 4;
+        line.push_back(c);
+    }
+    return line;
 }
 
 const QStringList cardText { "Jens Becker", "Hauptstraße 12", "10115 Berlin", "Tel. 030 4567" };
@@ -260,6 +292,74 @@ private Q_SLOTS:
         }
         // FreeMono's hairlines still cost a few letters.
         QVERIFY2(accuracy(lines, text) > 0.9, lines.front().c_str());
+    }
+
+    // Letter widths against the capital height, letter by letter.
+    void relativeWidthOfLines()
+    {
+        // o, n and H in ordinary type at a capital height of 100 pixels
+        // (the ink box is about a pixel narrower than the letter).
+        const std::vector<int> normal { 67, 63, 84 };
+        const double ordinary = BCR::relativeWidth(lineOf("onH", normal), 100.0f);
+        QVERIFY(std::abs(ordinary - 1.0) < 0.03);
+        // The same letters four fifths as wide are condensed type.
+        const double narrow = BCR::relativeWidth(lineOf("onH", { 53, 50, 67 }), 100.0f);
+        QVERIFY(std::abs(narrow - 0.8) < 0.03);
+        QVERIFY(narrow < BCR::condensedWidth);
+        QVERIFY(ordinary > BCR::condensedWidth);
+        // Letters narrow in any design do not count, nor one in three wide
+        // letters: the median decides.
+        QCOMPARE(BCR::relativeWidth(lineOf("iltfronH", { 8, 8, 20, 20, 20, 67, 63, 84 }), 100.0f),
+            ordinary);
+        QVERIFY(
+            std::abs(BCR::relativeWidth(lineOf("onHm", { 67, 63, 84, 200 }), 100.0f) - 1.0) < 0.03);
+        // Too few letters that tell, unmatched ones, or no capital height:
+        // no measure.
+        QCOMPARE(BCR::relativeWidth(lineOf("on", { 67, 63 }), 100.0f), 0.0);
+        std::vector<LineCharacter> unsure = lineOf("onH", normal);
+        unsure[1].uncertain = true;
+        QCOMPARE(BCR::relativeWidth(unsure, 100.0f), 0.0);
+        QCOMPARE(BCR::relativeWidth(lineOf("onH", normal), 0.0f), 0.0);
+        QCOMPARE(BCR::relativeWidth({}, 100.0f), 0.0);
+    }
+
+    // Condensed type is read with its own set; ordinary type is not taken
+    // by it.
+    void condensedSetReadsOnlyCondensedType_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<bool>("condensed");
+        QTest::newRow("Roboto Condensed") << QStringLiteral("Roboto Condensed") << true;
+        QTest::newRow("DejaVu Sans Condensed") << QStringLiteral("DejaVu Sans Condensed") << true;
+        QTest::newRow("DejaVu Sans") << QStringLiteral("DejaVu Sans") << false;
+        QTest::newRow("Liberation Sans") << QStringLiteral("Liberation Sans") << false;
+    }
+    void condensedSetReadsOnlyCondensedType()
+    {
+        QFETCH(QString, family);
+        QFETCH(bool, condensed);
+        const QStringList text { "Felix Hartmann", "Schillerstraße 84", "20095 Hamburg",
+            "felix.hartmann@suedwind.de" };
+        const QString file = m_dir.filePath("condensed.jpg");
+        QVERIFY(writeFile(file, jpegBytes(cardPhoto(text, 1600, 1000, 40, family))));
+        QTemporaryDir with;
+        QTemporaryDir without;
+        BCR all(templatesWith(with, { "condensed", "serif", "mono" }));
+        BCR others(templatesWith(without, { "serif", "mono" }));
+        QCOMPARE(int(all.familySets().size()), 3);
+        const std::vector<std::string> lines = all.readCard(file.toStdString());
+        const std::vector<std::string> otherLines = others.readCard(file.toStdString());
+        if (condensed) {
+            QVERIFY2(accuracy(lines, text) > 0.95, lines.empty() ? "nothing" : lines[0].c_str());
+            // Roboto's narrow letters defeat the other sets; DejaVu's
+            // condensed letters are read well by either.
+            if (family.startsWith(QLatin1String("Roboto")))
+                QVERIFY(accuracy(lines, text) > accuracy(otherLines, text));
+            else
+                QVERIFY(accuracy(lines, text) >= accuracy(otherLines, text));
+        } else {
+            QCOMPARE(lines, otherLines);
+        }
     }
 
     void blankCardHasNoLines()

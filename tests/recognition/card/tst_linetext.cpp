@@ -319,6 +319,11 @@ private Q_SLOTS:
         row("h without its ascender", "ih", small, "in");
         row("h with its ascender", "ih", tall, "ih");
         row("h in a number stays", "1h2", small, "1h2");
+        row("n with an ascender", "in", tall, "ih");
+        row("n at the capitals' limit", "in", 0.86f, "ih");
+        row("n just below it", "in", 0.85f, "in");
+        row("n of small letters", "in", small, "in");
+        row("n in a number stays", "1n2", tall, "1n2");
     }
     void context()
     {

@@ -1,0 +1,264 @@
+#include "recognition/card/confusionrules.h"
+#include "recognition/card/recognisertables.h"
+
+#include <QTest>
+
+using namespace veldra;
+
+namespace {
+
+// Letters drawn as bars on a shape canvas (paper 200, ink 0), the way the
+// reader scales a character's ink box to rows 4 to 43.
+struct Shape
+{
+    CardImage image { 48, 48, CardImage::greyPixel(200) };
+
+    Shape& bar(int x0, int y0, int x1, int y1)
+    {
+        for (int x = x0; x <= x1; ++x)
+            for (int y = y0; y <= y1; ++y)
+                image.setPixel(x, y, CardImage::greyPixel(0));
+        return *this;
+    }
+};
+
+int cls(const char* label)
+{
+    return RecogniserTables().indexOf(label);
+}
+
+QString read(const Shape& shape, const char* vote, uint32_t groups = ConfusionRules::allGroups)
+{
+    const int result = ConfusionRules(shape.image).apply(cls(vote), groups);
+    return QString::fromStdString(RecogniserTables().labels()[size_t(result)]);
+}
+
+// A stem with its cross-bar at the height of the small letters.
+Shape stemWithBar()
+{
+    return Shape().bar(18, 4, 22, 43).bar(12, 15, 30, 18);
+}
+
+Shape f()
+{
+    return stemWithBar().bar(18, 4, 32, 7);
+}
+
+Shape t()
+{
+    return stemWithBar().bar(18, 40, 28, 43);
+}
+
+Shape one()
+{
+    return Shape().bar(20, 4, 24, 43).bar(12, 4, 19, 10);
+}
+
+// A round letter open on the right between the rows; the rest of the right
+// half is ink.
+Shape openRound(int openTop, int openBottom)
+{
+    return Shape().bar(8, 6, 13, 41).bar(8, 6, 38, openTop - 1).bar(8, openBottom + 1, 38, 41);
+}
+
+Shape ring()
+{
+    return Shape().bar(8, 12, 13, 35).bar(12, 6, 34, 11).bar(12, 36, 34, 41).bar(33, 12, 38, 35);
+}
+
+// A bowl closed on the right above a stem that goes on down alone.
+Shape p()
+{
+    return Shape().bar(8, 6, 12, 43).bar(8, 6, 36, 10).bar(32, 6, 36, 26).bar(8, 22, 36, 26);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Shape)
+
+class TestConfusionRules : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The f bends right at its top, the t at its foot; whichever of f, r
+    // and t the vote said.
+    void fOrT_data()
+    {
+        QTest::addColumn<Shape>("shape");
+        QTest::addColumn<QString>("vote");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("f voted f") << f() << "f"
+                                   << "f";
+        QTest::newRow("f voted t") << f() << "t"
+                                   << "f";
+        QTest::newRow("t voted f") << t() << "f"
+                                   << "t";
+        QTest::newRow("t voted r") << t() << "r"
+                                   << "t";
+        // Blur widens the end of a stem by a pixel: no foot.
+        QTest::newRow("f with a spread stem end") << f().bar(23, 41, 23, 43) << "t"
+                                                  << "f";
+        // An arch no longer than the foot does not make an f.
+        QTest::newRow("t with a short tip") << t().bar(23, 4, 25, 6) << "f"
+                                            << "t";
+    }
+    void fOrT()
+    {
+        QFETCH(Shape, shape);
+        QFETCH(QString, vote);
+        QFETCH(QString, expected);
+        QCOMPARE(read(shape, vote.toLatin1().constData()), expected);
+    }
+
+    // A one has a flag to the left; a t's bar reaches out on both sides.
+    void oneOrT()
+    {
+        QCOMPARE(read(one(), "1"), QStringLiteral("1"));
+        QCOMPARE(read(one().bar(14, 40, 30, 43), "1"), QStringLiteral("1"));
+        QCOMPARE(read(t(), "1"), QStringLiteral("t"));
+        // A bar in the lower half is a base, not a cross-bar.
+        QCOMPARE(read(Shape().bar(20, 4, 24, 43).bar(12, 24, 32, 26), "1"), QStringLiteral("1"));
+        // Only where the look-alike rules run.
+        QCOMPARE(read(t(), "1", 0), QStringLiteral("1"));
+    }
+
+    // A stem voted l, I, T or 7: a bar at the top is a T's; a stem that
+    // rises above its bar is a t's.
+    void stemOrT()
+    {
+        QCOMPARE(read(t(), "l"), QStringLiteral("t"));
+        QCOMPARE(read(t(), "I"), QStringLiteral("t"));
+        QCOMPARE(read(f(), "l"), QStringLiteral("f"));
+        const Shape capitalT = Shape().bar(18, 4, 22, 43).bar(8, 4, 32, 8);
+        QCOMPARE(read(capitalT, "T"), QStringLiteral("T"));
+        QCOMPARE(read(capitalT, "l"), QStringLiteral("T"));
+        // Four rows of stem above the bar are not yet a t's.
+        QCOMPARE(read(Shape().bar(18, 4, 22, 43).bar(8, 7, 32, 10), "T"), QStringLiteral("T"));
+    }
+
+    // Two letters cut as one box.
+    void letterPairs_data()
+    {
+        QTest::addColumn<Shape>("shape");
+        QTest::addColumn<QString>("vote");
+        QTest::addColumn<QString>("expected");
+        const Shape fPart = Shape().bar(8, 4, 11, 43).bar(8, 4, 19, 6).bar(4, 15, 16, 17);
+        const Shape tPart = Shape().bar(8, 4, 11, 43).bar(4, 15, 16, 17).bar(8, 41, 15, 43);
+        auto withT
+            = [](Shape s) { return s.bar(27, 8, 30, 43).bar(23, 15, 36, 17).bar(27, 41, 35, 43); };
+        const Shape r = Shape().bar(6, 16, 9, 43).bar(6, 16, 16, 19);
+        auto tallT
+            = [](Shape s) { return s.bar(26, 4, 29, 43).bar(21, 16, 35, 18).bar(26, 40, 34, 43); };
+        auto tallF
+            = [](Shape s) { return s.bar(26, 4, 29, 43).bar(26, 4, 38, 6).bar(21, 16, 35, 18); };
+        QTest::newRow("ft voted tt") << withT(fPart) << "tt"
+                                     << "ft";
+        QTest::newRow("tt voted ft") << withT(tPart) << "ft"
+                                     << "tt";
+        QTest::newRow("tt voted tt") << withT(tPart) << "tt"
+                                     << "tt";
+        QTest::newRow("rf voted rt") << tallF(r) << "rt"
+                                     << "rf";
+        QTest::newRow("rt voted rf") << tallT(r) << "rf"
+                                     << "rt";
+        QTest::newRow("rt voted rt") << tallT(r) << "rt"
+                                     << "rt";
+        // The n test comes first: a letter reaching the top at the left.
+        QTest::newRow("n voted rt")
+            << Shape().bar(6, 4, 9, 43).bar(6, 4, 30, 8).bar(27, 4, 30, 43) << "rt"
+            << "n";
+    }
+    void letterPairs()
+    {
+        QFETCH(Shape, shape);
+        QFETCH(QString, vote);
+        QFETCH(QString, expected);
+        QCOMPARE(read(shape, vote.toLatin1().constData()), expected);
+    }
+
+    // Where a round letter opens on the right: around the middle (c), below
+    // a filled eye (e), nowhere (o).
+    void roundOpenings_data()
+    {
+        QTest::addColumn<Shape>("shape");
+        QTest::addColumn<QString>("vote");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("c") << openRound(12, 35) << "o"
+                           << "c";
+        QTest::newRow("bold c") << openRound(18, 30) << "c"
+                                << "c";
+        QTest::newRow("e with a filled eye") << openRound(25, 35) << "c"
+                                             << "e";
+        QTest::newRow("e read as o") << openRound(25, 35) << "o"
+                                     << "e";
+        // The sum of the opening's top and bottom rows decides: 51 and up.
+        QTest::newRow("just below the middle") << openRound(20, 31) << "c"
+                                               << "e";
+        QTest::newRow("at the middle") << openRound(19, 31) << "c"
+                                       << "c";
+        QTest::newRow("o") << ring() << "c"
+                           << "o";
+        QTest::newRow("p") << p() << "o"
+                           << "p";
+        // A stem that reaches out right at the bottom is no p's (the bar
+        // across the middle makes it a G).
+        QTest::newRow("stem with a foot") << p().bar(8, 40, 30, 43) << "o"
+                                          << "G";
+    }
+    void roundOpenings()
+    {
+        QFETCH(Shape, shape);
+        QFETCH(QString, vote);
+        QFETCH(QString, expected);
+        QCOMPARE(read(shape, vote.toLatin1().constData()), expected);
+    }
+
+    // On a family set's reading only the rules for every type run: an o
+    // open on the right becomes c or e; other votes stay.
+    void familyRules()
+    {
+        const uint32_t family = ConfusionRules::familyGroups;
+        QCOMPARE(read(openRound(12, 35), "o", family), QStringLiteral("c"));
+        QCOMPARE(read(openRound(25, 35), "0", family), QStringLiteral("e"));
+        QCOMPARE(read(ring(), "o", family), QStringLiteral("o"));
+        QCOMPARE(read(p(), "o", family), QStringLiteral("p"));
+        QCOMPARE(read(openRound(12, 35), "G", family), QStringLiteral("G"));
+        QCOMPARE(read(f(), "t", family), QStringLiteral("f"));
+        QCOMPARE(read(t(), "f", family), QStringLiteral("f"));
+        QCOMPARE(read(t(), "t", family), QStringLiteral("t"));
+        QCOMPARE(read(t(), "1", family), QStringLiteral("1"));
+        QCOMPARE(read(openRound(12, 35), "o", 0), QStringLiteral("o"));
+        const Shape h = Shape().bar(8, 4, 12, 43).bar(8, 20, 34, 24).bar(30, 20, 34, 43);
+        QCOMPARE(read(h, "b", family), QStringLiteral("h"));
+        QCOMPARE(read(Shape(h).bar(8, 39, 34, 43), "b", family), QStringLiteral("b"));
+        // A serif at the foot of the h's leg: the vote stands.
+        QCOMPARE(read(Shape(h).bar(20, 40, 38, 43), "h", family), QStringLiteral("h"));
+    }
+
+    // E and F have a middle arm; a serif r's foot reaches as far right,
+    // but only at the bottom.
+    void rOrE()
+    {
+        const Shape r
+            = Shape().bar(14, 4, 18, 43).bar(18, 4, 32, 9).bar(8, 4, 14, 7).bar(8, 40, 30, 43);
+        QCOMPARE(read(r, "r"), QStringLiteral("r"));
+        const Shape capitalF = Shape().bar(10, 4, 14, 43).bar(10, 4, 36, 8).bar(10, 20, 32, 24);
+        QCOMPARE(read(capitalF, "r"), QStringLiteral("F"));
+        QCOMPARE(read(Shape(capitalF).bar(10, 39, 36, 43), "r"), QStringLiteral("E"));
+    }
+
+    // The R's leg reaches out below its bowl; a P's foot stays by its stem.
+    void pOrR()
+    {
+        const Shape p
+            = Shape().bar(12, 4, 16, 43).bar(12, 4, 35, 8).bar(31, 4, 35, 24).bar(12, 20, 35, 24);
+        QCOMPARE(read(p, "R"), QStringLiteral("P"));
+        // A serif foot on both sides of the stem reaching past the middle.
+        QCOMPARE(read(Shape(p).bar(6, 40, 26, 43), "R"), QStringLiteral("P"));
+        QCOMPARE(read(Shape(p).bar(28, 25, 33, 43), "P"), QStringLiteral("R"));
+    }
+};
+
+QTEST_MAIN(TestConfusionRules)
+#include "tst_confusionrules.moc"
