@@ -207,6 +207,7 @@ std::vector<std::string> BCR::readCard(const std::string& path)
             int((box.right + 1) * scale) - 1, int((box.bottom + 1) * scale) - 1 };
         std::vector<LineCharacter> characters;
         double score = -1;
+        bool chosenNoise = true;
         float capital = 0;
         // Small type is read a second time at a darker threshold, where the
         // blurred letters come apart; the reading the templates agree with
@@ -305,10 +306,16 @@ std::vector<std::string> BCR::readCard(const std::string& path)
                 if (cutAny)
                     read = recognise(cutGlyphs, classifier, *lineSet, lineScore);
             }
-            if (lineScore > score) {
+            // Ink broken into strokes and specks can agree with the templates
+            // better, per piece, than the letters themselves: a reading that
+            // is noise never wins over one that is not.
+            const bool noise = LineText(read).isNoise();
+            if (score < 0 || (chosenNoise && !noise)
+                || (noise == chosenNoise && lineScore > score)) {
                 characters = std::move(read);
                 score = lineScore;
                 capital = lineCapital;
+                chosenNoise = noise;
             }
         }
         reader.setInkBias(0);

@@ -75,8 +75,10 @@ std::vector<CardGlyph> CardLineReader::readLine(const CardImage& line, int coreT
     // not merge strokes before the threshold is found.
     const int core = coreBottom - coreTop + 1;
     m_enlarged = core > 0 && core < minimumCore;
+    m_scale = 1;
     if (m_enlarged) {
         const int factor = std::min(4, (minimumCore + core - 1) / core);
+        m_scale = factor;
         enlarge(factor);
         coreTop *= factor;
         coreBottom = (coreBottom + 1) * factor - 1;
@@ -228,24 +230,17 @@ void CardLineReader::enlarge(int factor)
 {
     const int w = m_width * factor;
     const int h = m_height * factor;
+    CardImage source(m_width, m_height, 0xFF000000u);
+    for (int y = 0; y < m_height; ++y)
+        for (int x = 0; x < m_width; ++x)
+            source.setPixel(
+                x, y, CardImage::greyPixel(m_grey[size_t(y) * size_t(m_width) + size_t(x)]));
     std::vector<uint8_t> large(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y) {
-        const double fy = std::clamp((y + 0.5) / factor - 0.5, 0.0, double(m_height - 1));
-        const int y0 = int(fy);
-        const int y1 = std::min(y0 + 1, m_height - 1);
-        const double ty = fy - y0;
-        for (int x = 0; x < w; ++x) {
-            const double fx = std::clamp((x + 0.5) / factor - 0.5, 0.0, double(m_width - 1));
-            const int x0 = int(fx);
-            const int x1 = std::min(x0 + 1, m_width - 1);
-            const double tx = fx - x0;
-            auto at = [this](int px, int py) {
-                return double(m_grey[size_t(py) * size_t(m_width) + size_t(px)]);
-            };
-            const double top = at(x0, y0) * (1 - tx) + at(x1, y0) * tx;
-            const double bottom = at(x0, y1) * (1 - tx) + at(x1, y1) * tx;
-            large[size_t(y) * size_t(w) + size_t(x)] = uint8_t(top * (1 - ty) + bottom * ty + 0.5);
-        }
+        const double fy = (y + 0.5) / factor - 0.5;
+        for (int x = 0; x < w; ++x)
+            large[size_t(y) * size_t(w) + size_t(x)]
+                = uint8_t(source.bilinearGrey((x + 0.5) / factor - 0.5, fy));
     }
     // Unsharp mask against a box mean over the enlarged pixels of one
     // source pixel's neighbourhood.
@@ -370,9 +365,10 @@ void CardLineReader::enhance()
             ++flat;
     }
     m_threshold = int(valley - 0.5 * flat);
-    // Blurred small type has no valley worth the name: the ink's halo fills
-    // it. Otsu's split of the histogram holds up there.
-    if (m_enlarged) {
+    // Blurred small type, and type of any size under a strong blur, has no
+    // valley worth the name: the ink's halo fills it. Otsu's split of the
+    // histogram holds up there.
+    if (m_enlarged || LineSharpener::stronglyBlurred(m_blur)) {
         long total = 0;
         double sum = 0;
         for (int k = 0; k < 256; ++k) {
@@ -424,7 +420,7 @@ void CardLineReader::label(const std::vector<CardRect>& columns, int coreTop, in
     const bool local = m_sharpened;
     std::vector<long> integral;
     const int radius = std::max(2, (coreBottom - coreTop + 1) / 8);
-    constexpr int offset = -16;
+    constexpr int offset = -8;
     if (local) {
         integral.assign(size_t(w + 1) * size_t(h + 1), 0);
         for (int y = 0; y < h; ++y) {
@@ -670,15 +666,29 @@ unsigned char CardLineReader::markOf(const Group& group) const
         return '.';
     const int markLabel = m_components[size_t(group.marks.front())].label;
     if (w > 1.7 * h) {
+        auto firstInk = [&](int x) {
+            for (int y = b.top; y <= b.bottom; ++y)
+                if (m_labels[size_t(y) * size_t(m_width) + size_t(x)] == markLabel)
+                    return y;
+            return b.bottom;
+        };
         // A roof (^) has its ink at the top of the middle column, a cup at
         // the bottom.
         const int mid = (b.left + b.right) / 2;
-        int first = b.bottom;
-        for (int y = b.top; y <= b.bottom; ++y)
-            if (m_labels[size_t(y) * size_t(m_width) + size_t(mid)] == markLabel) {
-                first = y;
-                break;
+        const int first = firstInk(mid);
+        // A sideways shake smears dots into a flat bar, while a roof or a
+        // cup keeps its ends lower or higher than its middle. A stem (i, j)
+        // carries one dot, a wider letter two; unless the line was
+        // sharpened, the letter is as much wider as the shake is long.
+        if (m_blur.motionLength > 0) {
+            const int quarter = w / 4;
+            const int ends = (firstInk(b.left + quarter) + firstInk(b.right - quarter)) / 2;
+            if (std::abs(ends - first) * 3 < h) {
+                const double body
+                    = group.box.width() - (m_sharpened ? 0.0 : m_blur.motionLength * m_scale);
+                return body > 0.3 * m_capHeight ? ':' : '.';
             }
+        }
         return first - b.top < (h + 1) / 2 ? '^' : 'v';
     }
     // A slanted stroke: compare the ink at the top row's ends.

@@ -117,6 +117,8 @@ private:
     bool m_inverted = false;
     bool m_markers = true;
     bool m_enlarged = false;
+    // Enlargement of the last line (1 when read as it came).
+    int m_scale = 1;
     double m_inkBias = 0;
     bool m_sharpening = false;
     bool m_sharpened = false;

@@ -105,14 +105,21 @@ void convolve(const std::vector<float>& src, std::vector<float>& dst, std::vecto
 {
     const int rx = int(kx.size() / 2);
     const int ry = int(ky.size() / 2);
+    // Each row is copied with its border pixels repeated, so that the inner
+    // loop needs no bounds.
+    std::vector<float> padded(size_t(width + 2 * rx));
     for (int y = 0; y < height; ++y) {
         const float* row = src.data() + size_t(y) * size_t(width);
+        std::fill(padded.begin(), padded.begin() + rx, row[0]);
+        std::copy(row, row + width, padded.begin() + rx);
+        std::fill(padded.end() - rx, padded.end(), row[width - 1]);
         float* out = temp.data() + size_t(y) * size_t(width);
-        for (int x = 0; x < width; ++x) {
-            float sum = 0;
-            for (int k = -rx; k <= rx; ++k)
-                sum += kx[size_t(k + rx)] * row[std::clamp(x + k, 0, width - 1)];
-            out[x] = sum;
+        std::fill(out, out + width, 0.0f);
+        for (int k = 0; k <= 2 * rx; ++k) {
+            const float weight = kx[size_t(k)];
+            const float* in = padded.data() + k;
+            for (int x = 0; x < width; ++x)
+                out[x] += weight * in[x];
         }
     }
     for (int y = 0; y < height; ++y) {
@@ -194,15 +201,27 @@ bool LineSharpener::blurred(const LineBlur& blur)
         && std::max(blur.horizontal, blur.vertical) > sharpWidth;
 }
 
+bool LineSharpener::stronglyBlurred(const LineBlur& blur)
+{
+    return blurred(blur) && std::min(blur.horizontal, blur.vertical) > 1.7 * sharpWidth;
+}
+
+// Defocus blurs alike in every direction. The edges across the rows are
+// measured on the flanks of curves and bars as well, which climb slower
+// than the edges of the upright stems: the narrower width is the blur.
 std::vector<float> LineSharpener::horizontalKernel(const LineBlur& blur)
 {
     if (motion(blur))
         return box(blur.motionLength);
+    if (!shaken(blur))
+        return gaussian(std::min(blur.horizontal, blur.vertical));
     return gaussian(blur.horizontal);
 }
 
 std::vector<float> LineSharpener::verticalKernel(const LineBlur& blur)
 {
+    if (!shaken(blur))
+        return gaussian(std::min(blur.horizontal, blur.vertical));
     return gaussian(blur.vertical);
 }
 

@@ -30,13 +30,18 @@ public:
 
     // Richardson-Lucy deconvolution of the ink with a separable kernel made
     // from the measured blur: a box along the rows when the horizontal edges
-    // are much wider than the vertical ones (motion), a Gaussian otherwise.
+    // are much wider than the vertical ones (motion), a Gaussian of the
+    // narrower width in both directions otherwise.
     // Returns false (and leaves the image) when the line is sharp enough.
     static bool sharpen(
         std::vector<uint8_t>& grey, int width, int height, const LineBlur& blur, int iterations);
 
     // Whether a measured blur is worth undoing.
     static bool blurred(const LineBlur& blur);
+    // Edges in both directions well wider than sharp ones (a blur across
+    // more than three pixels): the halo fills the valley between ink and
+    // paper in the line's histogram.
+    static bool stronglyBlurred(const LineBlur& blur);
 
     // The two one-dimensional kernels used for a blur (odd lengths, sum 1);
     // both hold a single 1 when nothing is to be undone.

@@ -117,6 +117,43 @@ private Q_SLOTS:
         QVERIFY2(plain.size() < biased.size(), qPrintable(plain));
     }
 
+    // Type of a normal size under a blur several pixels wide: the halo fills
+    // the valley between ink and paper, and a threshold taken from it
+    // breaks thin strokes. Every letter stays whole, and the mild blur of a
+    // sharp photo keeps the line's own threshold.
+    void stronglyBlurredLineKeepsItsLetters_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::newRow("serif") << QStringLiteral("DejaVu Serif");
+        QTest::newRow("sans") << QStringLiteral("DejaVu Sans");
+    }
+    void stronglyBlurredLineKeepsItsLetters()
+    {
+        QFETCH(QString, family);
+        const CardImage sharp = line(QStringLiteral("Schillerstr 62"), 48, 30, 240, 14, family);
+        CardLineReader reader;
+        // Word gaps aside: one piece a letter.
+        auto letters = [&reader](const CardImage& image) {
+            return kinds(read(reader, image)).remove(QLatin1Char(' '));
+        };
+        const QString expected = letters(sharp);
+        QCOMPARE(expected, QString(13, QLatin1Char('x')));
+        const int sharpThreshold = reader.threshold();
+        QVERIFY(!reader.enlarged());
+        QVERIFY(!LineSharpener::stronglyBlurred(reader.blur()));
+
+        // A blur over three pixels is mild.
+        read(reader, blurred(sharp, 1));
+        QVERIFY(LineSharpener::blurred(reader.blur()));
+        QVERIFY(!LineSharpener::stronglyBlurred(reader.blur()));
+
+        const CardImage soft = blurred(sharp, 3);
+        QCOMPARE(letters(soft), expected);
+        QVERIFY(!reader.enlarged());
+        QVERIFY(LineSharpener::stronglyBlurred(reader.blur()));
+        QVERIFY(reader.threshold() > sharpThreshold);
+    }
+
     // The inner dot of a dotted zero belongs to the zero: no full stop.
     void dottedZeroIsOneCharacter()
     {

@@ -120,6 +120,7 @@ private Q_SLOTS:
         QTest::newRow("shake of 7") << 6.0 << 1.6 << 7.0;
         QTest::newRow("shake of 6") << 5.0 << 1.6 << 6.0;
         QTest::newRow("just blurred") << 2.3 << 2.3 << 0.0;
+        QTest::newRow("defocus, bars wider") << 4.5 << 7.5 << 0.0;
     }
     void kernelsKeepTheInk()
     {
@@ -140,6 +141,14 @@ private Q_SLOTS:
         }
         if (motion > 0)
             QVERIFY(LineSharpener::horizontalKernel(blur).size() >= size_t(motion));
+        // A defocus blurs alike in both directions, by the narrower width
+        // (curves and bars widen the other).
+        if (horizontal <= 1.3 * vertical) {
+            QCOMPARE(LineSharpener::horizontalKernel(blur), LineSharpener::verticalKernel(blur));
+            LineBlur narrower = blur;
+            narrower.horizontal = narrower.vertical = std::min(horizontal, vertical);
+            QCOMPARE(LineSharpener::verticalKernel(blur), LineSharpener::verticalKernel(narrower));
+        }
     }
 
     // Two stems three pixels apart, shaken by seven: the gap between them
@@ -215,6 +224,34 @@ private Q_SLOTS:
         // Sharp type is left as it is.
         reader.read(toCard(render(QStringLiteral("Fax 0171 857 1034"), 16)), box);
         QVERIFY(!reader.sharpened());
+    }
+
+    // A shake smears the two dots of an umlaut into one flat bar, which is
+    // no circumflex; the dot of an i stays one dot.
+    void shakenDotsStayDots_data()
+    {
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<int>("shake");
+        QTest::newRow("small, shaken by 7") << 16 << 3;
+        QTest::newRow("small, shaken by 5") << 16 << 2;
+        QTest::newRow("large, shaken by 5") << 40 << 2;
+    }
+    void shakenDotsStayDots()
+    {
+        QFETCH(int, pixelSize);
+        QFETCH(int, shake);
+        const CardImage card
+            = toCard(boxBlur(render(QStringLiteral("Böhm Mobil"), pixelSize), shake, false));
+        const CardRect box { 0, card.height() / 5, card.width() - 1, card.height() * 4 / 5 };
+        CardLineReader reader;
+        reader.setSharpening(true);
+        const std::vector<CardGlyph> glyphs = reader.read(card, box);
+        QVERIFY(reader.blur().motionLength > 0);
+        QString marks;
+        for (const CardGlyph& g : glyphs)
+            if (g.mark)
+                marks += QLatin1Char(char(g.mark));
+        QCOMPARE(marks, QStringLiteral(":."));
     }
 };
 
