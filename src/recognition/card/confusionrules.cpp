@@ -528,7 +528,9 @@ int ConfusionRules::ruleStem() const
         const int dl = leftAny(30, 30, 32, 36);
         const int er = rightAny(15, 17, 19, 21);
         const int gr = rightAny(15, 30, 32, 36);
-        if (cl >= dl || er <= gr) {
+        // A bar reaches out at least two pixels on both sides; a one-pixel
+        // bulge is blur or noise on the stem of an l.
+        if (cl >= dl - 1 || er <= gr + 1) {
             const int h1 = rightAny(16, 5, 6, 7) - rightAny(16, 20, 22, 24);
             const int h2 = rightAny(16, 40, 41, 42) - rightAny(16, 20, 22, 24);
             if (h1 >= 2 && h2 >= 2)

@@ -135,6 +135,9 @@ private Q_SLOTS:
         QCOMPARE(read(capitalT, "l"), QStringLiteral("T"));
         // Four rows of stem above the bar are not yet a t's.
         QCOMPARE(read(Shape().bar(18, 4, 22, 43).bar(8, 7, 32, 10), "T"), QStringLiteral("T"));
+        // A blurred l bulges by a pixel; a bar reaches out two.
+        QCOMPARE(read(Shape().bar(21, 4, 25, 43).bar(20, 17, 26, 21), "l"), QStringLiteral("l"));
+        QCOMPARE(read(Shape().bar(21, 4, 25, 43).bar(19, 17, 27, 21), "l"), QStringLiteral("t"));
     }
 
     // Two letters cut as one box.
