@@ -368,30 +368,8 @@ void CardLineReader::enhance()
     // Blurred small type, and type of any size under a strong blur, has no
     // valley worth the name: the ink's halo fills it. Otsu's split of the
     // histogram holds up there.
-    if (m_enlarged || LineSharpener::stronglyBlurred(m_blur)) {
-        long total = 0;
-        double sum = 0;
-        for (int k = 0; k < 256; ++k) {
-            total += histogram[k];
-            sum += double(k) * histogram[k];
-        }
-        long below = 0;
-        double belowSum = 0;
-        double best = -1;
-        for (int k = 0; k < 255 && total > 0; ++k) {
-            below += histogram[k];
-            belowSum += double(k) * histogram[k];
-            const long above = total - below;
-            if (below == 0 || above == 0)
-                continue;
-            const double difference = belowSum / below - (sum - belowSum) / above;
-            const double between = double(below) * double(above) * difference * difference;
-            if (between > best) {
-                best = between;
-                m_threshold = k + 1;
-            }
-        }
-    }
+    if (m_enlarged || LineSharpener::stronglyBlurred(m_blur))
+        m_threshold = otsuThreshold(histogram, m_threshold);
     if (m_inkBias > 0 && m_threshold > dark)
         m_threshold -= int(m_inkBias * (m_threshold - dark));
     m_margin = std::clamp(std::min(m_threshold - dark, bright - m_threshold), 5, 20);
