@@ -588,7 +588,17 @@ void CardLineReader::measureLine(const std::vector<Group>& groups)
             if (t >= 0.4f * highest)
                 bodies.push_back(t);
         const float middle = medianOf(bodies);
-        const float lower = bodies[bodies.size() / 4];
+        // The small letters are the lowest cluster of body heights: a fixed
+        // quantile lands on ascenders (a serif t) or on capitals and digits
+        // when small letters are few. One stray low body is no cluster.
+        float lower = bodies[bodies.size() / 4];
+        if (bodies.size() >= 3) {
+            const float limit = 1.12f * bodies[1] + 1;
+            const auto end = std::upper_bound(bodies.begin(), bodies.end(), limit);
+            const size_t count = size_t(end - bodies.begin());
+            if (count >= std::max<size_t>(2, bodies.size() / 8))
+                lower = std::min(lower, medianOf(std::vector<float>(bodies.begin(), end)));
+        }
         const float upper = bodies.back();
         capital = middle;
         // A line of one cluster is either small letters or capitals and

@@ -231,6 +231,42 @@ private Q_SLOTS:
             qPrintable(QStringLiteral("%1 / %2").arg(capital).arg(other)));
     }
 
+    // Lines mixing capitals or digits, ascenders as short as a serif t and
+    // small letters with descenders: the capital height is the capitals',
+    // not a guess from the middle of the heights.
+    void mixedLineTakesItsCapitalHeight_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<float>("capitalShare");
+        QTest::addColumn<int>("size");
+        const QString serif = QStringLiteral("Liberation Serif");
+        const QString sans = QStringLiteral("DejaVu Sans");
+        QTest::newRow("serif postcode") << "70173 Stuttgart" << serif << 0.66f << 70;
+        QTest::newRow("serif postcode small") << "70173 Stuttgart" << serif << 0.66f << 30;
+        QTest::newRow("serif street") << "Tübinger Straße 12" << serif << 0.66f << 70;
+        QTest::newRow("serif phone") << "Tel. 0711 234567" << serif << 0.66f << 70;
+        QTest::newRow("sans postcode") << "70173 Stuttgart" << sans << 0.73f << 70;
+        QTest::newRow("sans postcode small") << "70173 Stuttgart" << sans << 0.73f << 30;
+    }
+    void mixedLineTakesItsCapitalHeight()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(float, capitalShare);
+        QFETCH(int, size);
+        CardLineReader reader;
+        const CardImage image = line(text, size, 0, 255, 0, family);
+        // The whole image: descenders stay in.
+        reader.read(image, { 0, 0, image.width() - 1, image.height() - 1 });
+        const float expected = capitalShare * float(size);
+        QVERIFY2(std::abs(reader.capHeight() - expected) < 0.1f * expected + 1,
+            qPrintable(QStringLiteral("%1 / %2 for %3")
+                           .arg(reader.capHeight())
+                           .arg(reader.alternativeCapHeight())
+                           .arg(expected)));
+    }
+
     void touchingLettersAreCut_data()
     {
         QTest::addColumn<QString>("text");
