@@ -152,7 +152,7 @@ bool ConfusionRules::dottedStem() const
             ink[py] = std::min(ink[py], greyAt(px, py));
     }
     // An i's dot and the gap below it take the upper fifth to third of the
-    // glyph; the stem below stays dark down to the foot.
+    // glyph; the lower half is all stem, dark down to the foot.
     int neck = 9;
     for (int py = 10; py <= 17; ++py)
         if (ink[py] > ink[neck])
@@ -161,9 +161,9 @@ bool ConfusionRules::dottedStem() const
     for (int py = 4; py < neck; ++py)
         dot = std::min(dot, ink[py]);
     int stem = 0;
-    for (int py = neck + 4; py <= 40; ++py)
+    for (int py = 22; py <= 40; ++py)
         stem = std::max(stem, ink[py]);
-    if (dot >= 114 || stem >= 114 || ink[neck] - std::max(dot, stem) < 40)
+    if (dot >= 114 || stem >= 114 || ink[neck] - std::max(dot, stem) < 35)
         return false;
     // A dot is a few rows tall and the gap under it more than a row; a
     // stem that blur lightened in one place is dark far above it.
