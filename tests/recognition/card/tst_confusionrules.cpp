@@ -154,7 +154,8 @@ private Q_SLOTS:
         QTest::newRow("tallest dot") << i(12, 15, 90) << true;
         QTest::newRow("dot too tall") << i(13, 16, 90) << false;
         QTest::newRow("plain stem") << Shape().bar(20, 4, 25, 43) << false;
-        QTest::newRow("faint neck") << i(9, 12, 35) << false;
+        QTest::newRow("faintest neck") << i(9, 12, 35) << true;
+        QTest::newRow("neck too faint") << i(9, 12, 34) << false;
         // Blur lightening a stem for a row is no neck.
         QTest::newRow("one light row") << i(12, 12, 90) << false;
         QTest::newRow("neck below the top third") << i(19, 22, 90) << false;
