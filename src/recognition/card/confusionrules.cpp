@@ -142,6 +142,43 @@ int ConfusionRules::rightAll(int xmin, int r1, int r2, int r3) const
     return 47;
 }
 
+bool ConfusionRules::dottedStem() const
+{
+    // The darkest pixel of each row of the band.
+    int ink[48];
+    for (int py = 4; py <= 43; ++py) {
+        ink[py] = 255;
+        for (int px = 4; px <= 43; ++px)
+            ink[py] = std::min(ink[py], greyAt(px, py));
+    }
+    // An i's dot and the gap below it take the upper fifth to third of the
+    // glyph; the lower half is all stem, dark down to the foot.
+    int neck = 9;
+    for (int py = 10; py <= 17; ++py)
+        if (ink[py] > ink[neck])
+            neck = py;
+    int dot = 255;
+    for (int py = 4; py < neck; ++py)
+        dot = std::min(dot, ink[py]);
+    int stem = 0;
+    for (int py = 22; py <= 40; ++py)
+        stem = std::max(stem, ink[py]);
+    if (dot >= 114 || stem >= 114 || ink[neck] - std::max(dot, stem) < 35)
+        return false;
+    // A dot is a few rows tall and the gap under it more than a row; a
+    // stem that blur lightened in one place is dark far above it.
+    const int middle = (ink[neck] + std::max(dot, stem)) / 2;
+    int dotRows = 0;
+    int neckRows = 0;
+    for (int py = 4; py <= neck + 4; ++py) {
+        if (py < neck && ink[py] < middle)
+            ++dotRows;
+        if (ink[py] >= middle)
+            ++neckRows;
+    }
+    return dotRows >= 2 && dotRows <= 8 && neckRows >= 2;
+}
+
 int ConfusionRules::apply(int cls, uint32_t groups) const
 {
     const auto enabled = [groups](int group) { return (groups >> group) & 1u; };

@@ -27,6 +27,10 @@ public:
     // The rules that hold in serif, monospaced and condensed type as well.
     static constexpr uint32_t familyGroups = 1u << 18;
 
+    // A stem whose ink fades to a neck below its top: the dot of an i that
+    // blur joined to the stem (the vote reads it as l, I or 1).
+    bool dottedStem() const;
+
     bool darkInRowFromLeft(int y, int xmax) const;
     bool darkInRowFromRight(int y, int xmin) const;
     bool darkInColumnFromTop(int x, int ymax) const;

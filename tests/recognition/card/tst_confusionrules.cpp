@@ -13,11 +13,11 @@ struct Shape
 {
     CardImage image { 48, 48, CardImage::greyPixel(200) };
 
-    Shape& bar(int x0, int y0, int x1, int y1)
+    Shape& bar(int x0, int y0, int x1, int y1, int grey = 0)
     {
         for (int x = x0; x <= x1; ++x)
             for (int y = y0; y <= y1; ++y)
-                image.setPixel(x, y, CardImage::greyPixel(0));
+                image.setPixel(x, y, CardImage::greyPixel(grey));
         return *this;
     }
 };
@@ -138,6 +138,36 @@ private Q_SLOTS:
         // A blurred l bulges by a pixel; a bar reaches out two.
         QCOMPARE(read(Shape().bar(21, 4, 25, 43).bar(20, 17, 26, 21), "l"), QStringLiteral("l"));
         QCOMPARE(read(Shape().bar(21, 4, 25, 43).bar(19, 17, 27, 21), "l"), QStringLiteral("t"));
+    }
+
+    // A blurred i: dot, a lighter neck, and the stem, all one piece of ink.
+    void dottedStem_data()
+    {
+        QTest::addColumn<Shape>("shape");
+        QTest::addColumn<bool>("dotted");
+        const auto i = [](int neckTop, int neckBottom, int neckGrey) {
+            return Shape().bar(20, 4, 25, 43).bar(20, neckTop, 25, neckBottom, neckGrey);
+        };
+        QTest::newRow("joined dot") << i(9, 12, 90) << true;
+        QTest::newRow("separate dot") << i(9, 12, 200) << true;
+        // The dot takes eight rows at most.
+        QTest::newRow("tallest dot") << i(12, 15, 90) << true;
+        QTest::newRow("dot too tall") << i(13, 16, 90) << false;
+        QTest::newRow("plain stem") << Shape().bar(20, 4, 25, 43) << false;
+        QTest::newRow("faintest neck") << i(9, 12, 35) << true;
+        QTest::newRow("neck too faint") << i(9, 12, 34) << false;
+        // Blur lightening a stem for a row is no neck.
+        QTest::newRow("one light row") << i(12, 12, 90) << false;
+        QTest::newRow("neck below the top third") << i(19, 22, 90) << false;
+        QTest::newRow("light stem") << i(9, 12, 200).bar(20, 13, 25, 43, 130) << false;
+        QTest::newRow("light dot") << i(9, 12, 200).bar(20, 4, 25, 8, 130) << false;
+    }
+
+    void dottedStem()
+    {
+        QFETCH(Shape, shape);
+        QFETCH(bool, dotted);
+        QCOMPARE(ConfusionRules(shape.image).dottedStem(), dotted);
     }
 
     // Two letters cut as one box.
