@@ -81,13 +81,13 @@ class TestConfusionRules : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // The f bends right at its top, the t at its foot; whichever of f, r
-    // and t the vote said.
-    void fOrT_data()
+    // Votes the shape overrules, whatever the vote said.
+    void lookAlikes_data()
     {
         QTest::addColumn<Shape>("shape");
         QTest::addColumn<QString>("vote");
         QTest::addColumn<QString>("expected");
+        // The f bends right at its top, the t at its foot.
         QTest::newRow("f voted f") << f() << "f"
                                    << "f";
         QTest::newRow("f voted t") << f() << "t"
@@ -102,8 +102,57 @@ private Q_SLOTS:
         // An arch no longer than the foot does not make an f.
         QTest::newRow("t with a short tip") << t().bar(23, 4, 25, 6) << "f"
                                             << "t";
+        // Two letters cut as one box.
+        const Shape fPart = Shape().bar(8, 4, 11, 43).bar(8, 4, 19, 6).bar(4, 15, 16, 17);
+        const Shape tPart = Shape().bar(8, 4, 11, 43).bar(4, 15, 16, 17).bar(8, 41, 15, 43);
+        auto withT
+            = [](Shape s) { return s.bar(27, 8, 30, 43).bar(23, 15, 36, 17).bar(27, 41, 35, 43); };
+        const Shape r = Shape().bar(6, 16, 9, 43).bar(6, 16, 16, 19);
+        auto tallT
+            = [](Shape s) { return s.bar(26, 4, 29, 43).bar(21, 16, 35, 18).bar(26, 40, 34, 43); };
+        auto tallF
+            = [](Shape s) { return s.bar(26, 4, 29, 43).bar(26, 4, 38, 6).bar(21, 16, 35, 18); };
+        QTest::newRow("ft voted tt") << withT(fPart) << "tt"
+                                     << "ft";
+        QTest::newRow("tt voted ft") << withT(tPart) << "ft"
+                                     << "tt";
+        QTest::newRow("tt voted tt") << withT(tPart) << "tt"
+                                     << "tt";
+        QTest::newRow("rf voted rt") << tallF(r) << "rt"
+                                     << "rf";
+        QTest::newRow("rt voted rf") << tallT(r) << "rf"
+                                     << "rt";
+        QTest::newRow("rt voted rt") << tallT(r) << "rt"
+                                     << "rt";
+        // The n test comes first: a letter reaching the top at the left.
+        QTest::newRow("n voted rt")
+            << Shape().bar(6, 4, 9, 43).bar(6, 4, 30, 8).bar(27, 4, 30, 43) << "rt"
+            << "n";
+        // Where a round letter opens on the right: around the middle (c), below
+        // a filled eye (e), nowhere (o).
+        QTest::newRow("c") << openRound(12, 35) << "o"
+                           << "c";
+        QTest::newRow("bold c") << openRound(18, 30) << "c"
+                                << "c";
+        QTest::newRow("e with a filled eye") << openRound(25, 35) << "c"
+                                             << "e";
+        QTest::newRow("e read as o") << openRound(25, 35) << "o"
+                                     << "e";
+        // The sum of the opening's top and bottom rows decides: 51 and up.
+        QTest::newRow("just below the middle") << openRound(20, 31) << "c"
+                                               << "e";
+        QTest::newRow("at the middle") << openRound(19, 31) << "c"
+                                       << "c";
+        QTest::newRow("o") << ring() << "c"
+                           << "o";
+        QTest::newRow("p") << p() << "o"
+                           << "p";
+        // A stem that reaches out right at the bottom is no p's (the bar
+        // across the middle makes it a G).
+        QTest::newRow("stem with a foot") << p().bar(8, 40, 30, 43) << "o"
+                                          << "G";
     }
-    void fOrT()
+    void lookAlikes()
     {
         QFETCH(Shape, shape);
         QFETCH(QString, vote);
@@ -168,83 +217,6 @@ private Q_SLOTS:
         QFETCH(Shape, shape);
         QFETCH(bool, dotted);
         QCOMPARE(ConfusionRules(shape.image).dottedStem(), dotted);
-    }
-
-    // Two letters cut as one box.
-    void letterPairs_data()
-    {
-        QTest::addColumn<Shape>("shape");
-        QTest::addColumn<QString>("vote");
-        QTest::addColumn<QString>("expected");
-        const Shape fPart = Shape().bar(8, 4, 11, 43).bar(8, 4, 19, 6).bar(4, 15, 16, 17);
-        const Shape tPart = Shape().bar(8, 4, 11, 43).bar(4, 15, 16, 17).bar(8, 41, 15, 43);
-        auto withT
-            = [](Shape s) { return s.bar(27, 8, 30, 43).bar(23, 15, 36, 17).bar(27, 41, 35, 43); };
-        const Shape r = Shape().bar(6, 16, 9, 43).bar(6, 16, 16, 19);
-        auto tallT
-            = [](Shape s) { return s.bar(26, 4, 29, 43).bar(21, 16, 35, 18).bar(26, 40, 34, 43); };
-        auto tallF
-            = [](Shape s) { return s.bar(26, 4, 29, 43).bar(26, 4, 38, 6).bar(21, 16, 35, 18); };
-        QTest::newRow("ft voted tt") << withT(fPart) << "tt"
-                                     << "ft";
-        QTest::newRow("tt voted ft") << withT(tPart) << "ft"
-                                     << "tt";
-        QTest::newRow("tt voted tt") << withT(tPart) << "tt"
-                                     << "tt";
-        QTest::newRow("rf voted rt") << tallF(r) << "rt"
-                                     << "rf";
-        QTest::newRow("rt voted rf") << tallT(r) << "rf"
-                                     << "rt";
-        QTest::newRow("rt voted rt") << tallT(r) << "rt"
-                                     << "rt";
-        // The n test comes first: a letter reaching the top at the left.
-        QTest::newRow("n voted rt")
-            << Shape().bar(6, 4, 9, 43).bar(6, 4, 30, 8).bar(27, 4, 30, 43) << "rt"
-            << "n";
-    }
-    void letterPairs()
-    {
-        QFETCH(Shape, shape);
-        QFETCH(QString, vote);
-        QFETCH(QString, expected);
-        QCOMPARE(read(shape, vote.toLatin1().constData()), expected);
-    }
-
-    // Where a round letter opens on the right: around the middle (c), below
-    // a filled eye (e), nowhere (o).
-    void roundOpenings_data()
-    {
-        QTest::addColumn<Shape>("shape");
-        QTest::addColumn<QString>("vote");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("c") << openRound(12, 35) << "o"
-                           << "c";
-        QTest::newRow("bold c") << openRound(18, 30) << "c"
-                                << "c";
-        QTest::newRow("e with a filled eye") << openRound(25, 35) << "c"
-                                             << "e";
-        QTest::newRow("e read as o") << openRound(25, 35) << "o"
-                                     << "e";
-        // The sum of the opening's top and bottom rows decides: 51 and up.
-        QTest::newRow("just below the middle") << openRound(20, 31) << "c"
-                                               << "e";
-        QTest::newRow("at the middle") << openRound(19, 31) << "c"
-                                       << "c";
-        QTest::newRow("o") << ring() << "c"
-                           << "o";
-        QTest::newRow("p") << p() << "o"
-                           << "p";
-        // A stem that reaches out right at the bottom is no p's (the bar
-        // across the middle makes it a G).
-        QTest::newRow("stem with a foot") << p().bar(8, 40, 30, 43) << "o"
-                                          << "G";
-    }
-    void roundOpenings()
-    {
-        QFETCH(Shape, shape);
-        QFETCH(QString, vote);
-        QFETCH(QString, expected);
-        QCOMPARE(read(shape, vote.toLatin1().constData()), expected);
     }
 
     // On a family set's reading only the rules for every type run: an o
