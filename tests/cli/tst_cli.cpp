@@ -64,11 +64,9 @@ class TestCli : public QObject
 private Q_SLOTS:
     void init() { QVERIFY(m_dir.isValid()); }
 
+    // The install test reads every command's help against the manual page.
     void helpAndVersion()
     {
-        const CliRun help = runCli({ "--help" });
-        QCOMPARE(help.exitCode, 0);
-        QVERIFY(help.out.contains("edges") && help.out.contains("--data-dir"));
         QCOMPARE(runCli({ "--version" }).exitCode, 0);
         const CliRun commandHelp = runCli({ "faces", "--help" });
         QCOMPARE(commandHelp.exitCode, 0);

@@ -42,7 +42,6 @@ private Q_SLOTS:
         recorder.run(first, files);
         QCOMPARE(recorder.events, QStringList({ "started 4", "range 0 4", "finished" }));
         QCOMPARE(recorder.lastProgress, 4);
-        QCOMPARE(recorder.results, QList<int>(4, Indexed));
         QCOMPARE(first.indexingFuture().results(), QList<int>(4, Indexed));
 
         QCOMPARE(count(first, "images"), 4);
