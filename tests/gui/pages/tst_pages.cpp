@@ -616,20 +616,12 @@ private Q_SLOTS:
         indexFolder(folder("c"), 2);
         TabWidget tabs;
         tabs.setFolders(Lumerax::instance()->listAll());
-        const QString parent = QFileInfo(m_index->path()).fileName() + " ( 5 )";
-        // The labels of b, c and their parent.
-        const auto labels = [&] {
-            return QStringList { label(tabs, folder("b")), label(tabs, folder("c")),
-                label(tabs, m_index->path()) };
-        };
-        QCOMPARE(labels(), QStringList({ "b ( 3 )", "c ( 2 )", parent }));
-
+        // How each move changes the tree is the folder model's test; here the tabs pass it on.
         tabs.moveItems(folder("b"), folder("c"), 0, { b[0], b[1] });
-        QCOMPARE(labels(), QStringList({ "b ( 1 )", "c ( 4 )", parent }));
-
-        // The last picture leaves: the folder disappears from the tree.
-        tabs.moveItems(folder("b"), folder("c"), 4, { b[2] });
-        QCOMPARE(labels(), QStringList({ "", "c ( 5 )", parent }));
+        QCOMPARE(QStringList({ label(tabs, folder("b")), label(tabs, folder("c")),
+                     label(tabs, m_index->path()) }),
+            QStringList(
+                { "b ( 1 )", "c ( 4 )", QFileInfo(m_index->path()).fileName() + " ( 5 )" }));
     }
 
     void indexPage()
