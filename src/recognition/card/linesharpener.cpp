@@ -90,8 +90,13 @@ std::vector<float> box(double length)
 // length could be measured.
 bool shaken(const LineBlur& blur)
 {
-    return blur.horizontal > 1.3 * blur.vertical && blur.horizontal > LineSharpener::sharpWidth;
+    return blur.horizontal > 1.3 * blur.vertical
+        && (blur.horizontal > LineSharpener::sharpWidth || blur.motionLength > 0);
 }
+
+// Edges across the rows this wide may hide a short shake over thin strokes,
+// which never climb the whole ramp: the steps' correlation decides.
+constexpr double shortShakeWidth = 1.8;
 
 bool motion(const LineBlur& blur)
 {
@@ -228,7 +233,7 @@ LineBlur LineSharpener::estimate(const std::vector<uint8_t>& grey, int width, in
         return blur;
     blur.horizontal = edgeWidth(grey, width, height, true, contrast, blur.horizontalEdges);
     blur.vertical = edgeWidth(grey, width, height, false, contrast, blur.verticalEdges);
-    if (shaken(blur))
+    if (blur.horizontal > 1.3 * blur.vertical && blur.horizontal > shortShakeWidth)
         blur.motionLength = shakeLength(grey, width, height);
     return blur;
 }
@@ -236,7 +241,7 @@ LineBlur LineSharpener::estimate(const std::vector<uint8_t>& grey, int width, in
 bool LineSharpener::blurred(const LineBlur& blur)
 {
     return blur.horizontalEdges >= 8 && blur.verticalEdges >= 8
-        && std::max(blur.horizontal, blur.vertical) > sharpWidth;
+        && (std::max(blur.horizontal, blur.vertical) > sharpWidth || motion(blur));
 }
 
 bool LineSharpener::stronglyBlurred(const LineBlur& blur)

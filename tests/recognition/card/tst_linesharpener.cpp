@@ -184,9 +184,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("family");
         QTest::addColumn<int>("pixelSize");
         QTest::addColumn<int>("radius");
+        QTest::newRow("sans, 5") << QStringLiteral("DejaVu Sans") << 20 << 2;
         QTest::newRow("sans, 9") << QStringLiteral("DejaVu Sans") << 20 << 4;
         QTest::newRow("serif, 7") << QStringLiteral("DejaVu Serif") << 18 << 3;
         QTest::newRow("bold, 7") << QStringLiteral("DejaVu Sans Bold") << 22 << 3;
+        QTest::newRow("bold, 5") << QStringLiteral("DejaVu Sans Bold") << 22 << 2;
     }
     void shakeLengthIsMeasured()
     {
@@ -199,10 +201,17 @@ private Q_SLOTS:
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
                 sharp.pixels.push_back(uint8_t(qRed(image.pixel(x, y))));
+        // The same type unshaken is no shake, bold stems or not.
+        const LineBlur still = LineSharpener::estimate(sharp.pixels, sharp.width, sharp.height);
+        QCOMPARE(still.motionLength, 0.0);
+        QVERIFY(!LineSharpener::blurred(still));
         const Grey shaken = boxBlur(sharp, radius, false);
         const LineBlur blur = LineSharpener::estimate(shaken.pixels, shaken.width, shaken.height);
         QVERIFY2(std::abs(blur.motionLength - (2 * radius + 1)) < 0.6,
             qPrintable(QString::number(blur.motionLength)));
+        // A short shake over thin strokes leaves the edges nearly sharp;
+        // the line is undone all the same.
+        QVERIFY(LineSharpener::blurred(blur));
     }
 
     // Nothing to measure: no edges, a flat image, too little of it.
