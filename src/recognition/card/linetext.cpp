@@ -108,6 +108,59 @@ void LineText::insertWordSpaces()
     insertWordSpaces(0);
 }
 
+void LineText::fitDigitCells(float capital)
+{
+    if (capital <= 0)
+        return;
+    auto single = [this](size_t i) {
+        return m_characters[i].text.size() == 1 ? m_characters[i].text[0] : char(0);
+    };
+    const size_t n = m_characters.size();
+    std::vector<bool> numeral(n, false);
+    for (size_t start = 0; start < n;) {
+        if (isDigit(single(start)))
+            numeral[start] = true;
+        if (!in("Il|", single(start))) {
+            ++start;
+            continue;
+        }
+        size_t end = start;
+        while (end < n && in("Il|", single(end)))
+            ++end;
+        // What stands on either side of the run of stems: a digit, a blank
+        // or the line's end.
+        auto edge = [&](size_t i) { return i >= n || m_characters[i].blank(); };
+        const bool digitBefore = start > 0 && isDigit(single(start - 1));
+        const bool digitAfter = end < n && isDigit(single(end));
+        const bool before = digitBefore || start == 0 || edge(start - 1);
+        const bool after = digitAfter || edge(end);
+        const bool digits = digitBefore || digitAfter;
+        if (before && after && (digits || end == start + 1))
+            for (size_t i = start; i < end; ++i)
+                numeral[i] = true;
+        start = end;
+    }
+    const int cell = int(digitCell * capital);
+    for (size_t i = 0; i < n; ++i) {
+        CardRect& box = m_characters[i].box;
+        if (numeral[i] && box.width() < cell) {
+            const int grow = (cell - box.width()) / 2;
+            box.left -= grow;
+            box.right += grow;
+        }
+    }
+    for (size_t i = 1; i + 1 < m_characters.size(); ++i) {
+        const bool digits = numeral[i - 1] && numeral[i + 1]
+            && (isDigit(single(i - 1)) || isDigit(single(i + 1)));
+        if (m_characters[i].blank() && digits
+            && m_characters[i + 1].box.left - m_characters[i - 1].box.right < 0.5f * capital) {
+            m_characters.erase(m_characters.begin() + long(i));
+            numeral.erase(numeral.begin() + long(i));
+            --i;
+        }
+    }
+}
+
 double LineText::pitch() const
 {
     std::vector<const LineCharacter*> ink;
