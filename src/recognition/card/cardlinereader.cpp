@@ -144,7 +144,7 @@ std::vector<CardGlyph> CardLineReader::readLine(const CardImage& line, int coreT
         return {};
 
     label(columns, std::max(0, coreTop), std::min(m_height - 1, coreBottom));
-    std::vector<Group> groups = groupComponents();
+    std::vector<Group> groups = groupComponents(coreBottom - coreTop + 1);
     // Parts above or below the line proper were kept only as accents.
     groups.erase(
         std::remove_if(groups.begin(), groups.end(),
@@ -483,7 +483,7 @@ void CardLineReader::label(const std::vector<CardRect>& columns, int coreTop, in
     }
 }
 
-std::vector<CardLineReader::Group> CardLineReader::groupComponents() const
+std::vector<CardLineReader::Group> CardLineReader::groupComponents(int coreHeight) const
 {
     std::vector<int> order;
     for (size_t i = 0; i < m_components.size(); ++i)
@@ -540,9 +540,16 @@ std::vector<CardLineReader::Group> CardLineReader::groupComponents() const
                     || c.box.bottom > m_components[size_t(main)].box.bottom))
                 main = i;
         }
+        // A part above the main one is a mark (a dot, an accent) unless it
+        // is as large and as tall as a letter's body: the upper bowl of a
+        // serif g whose link to the lower one broke. Small type read larger
+        // is left as it was: its blur breaks digits into parts like these.
         const CardRect& mainBox = m_components[size_t(main)].box;
         for (int i : set) {
-            if (m_components[size_t(i)].box.bottom < mainBox.top)
+            const Component& c = m_components[size_t(i)];
+            const bool bowl
+                = !m_enlarged && 2 * c.area >= largest && c.box.height() >= 0.25 * coreHeight;
+            if (c.box.bottom < mainBox.top && !bowl)
                 group.marks.push_back(i);
             else
                 group.body.push_back(i);

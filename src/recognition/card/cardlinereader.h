@@ -91,7 +91,7 @@ private:
     void enhance();
     std::vector<CardRect> inkColumns(int w, int h) const;
     void label(const std::vector<CardRect>& columns, int coreTop, int coreBottom);
-    std::vector<Group> groupComponents() const;
+    std::vector<Group> groupComponents(int coreHeight) const;
     void measureLine(const std::vector<Group>& groups);
     std::vector<Group> splitWide(const std::vector<Group>& groups) const;
     CardGlyph glyphOf(const Group& group, float capital) const;

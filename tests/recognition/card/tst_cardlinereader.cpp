@@ -176,6 +176,38 @@ private Q_SLOTS:
         QCOMPARE(kinds(read(reader, card)), QString("xx"));
     }
 
+    // A serif g whose link broke: its upper bowl, as large and as tall as a
+    // small letter, is no accent over the lower loop but half the letter.
+    void brokenGKeepsItsBowl()
+    {
+        QImage image(200, 96, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QFont font(QStringLiteral("DejaVu Serif"));
+        font.setPixelSize(48);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        const int baseline = 62;
+        painter.drawText(10, baseline, QStringLiteral("Ha"));
+        painter.setPen(QPen(Qt::black, 4));
+        painter.setBrush(Qt::NoBrush);
+        // Bowl from 25 rows above the baseline down to it, loop from two
+        // rows below it: a gap of two paper rows between them.
+        painter.drawEllipse(QPointF(110, baseline - 13), 9, 10);
+        painter.drawEllipse(QPointF(110, baseline + 10), 12, 6);
+        painter.end();
+        CardImage card = CardImage::fromQImage(image);
+        card.convertToGrey();
+        CardLineReader reader;
+        const std::vector<CardGlyph> glyphs = read(reader, card);
+        QCOMPARE(kinds(glyphs), QString("xxx"));
+        const CardGlyph& g = glyphs[2];
+        QCOMPARE(int(g.mark), 0);
+        // Bowl, gap and loop: 43 rows; the loop alone has 17.
+        QVERIFY2(g.box.height() >= 40, qPrintable(QString::number(g.box.height())));
+    }
+
     void accentsAreMarks()
     {
         CardLineReader reader;
