@@ -140,14 +140,40 @@ void LineText::fitDigitCells(float capital)
                 numeral[i] = true;
         start = end;
     }
+    // Between a letter and a number a 1 stands closer to what it belongs
+    // to: the l ending a word (Mobil 0171) keeps its margin towards the
+    // number, the 1 opening a number (Weg 12) grows towards its digits only.
+    auto letter = [&](size_t i) {
+        return i < n && !numeral[i] && isLetter(static_cast<unsigned char>(single(i)));
+    };
+    std::vector<CardRect> ink;
+    for (const LineCharacter& c : m_characters)
+        ink.push_back(c.box);
     const int cell = int(digitCell * capital);
     for (size_t i = 0; i < n; ++i) {
         CardRect& box = m_characters[i].box;
-        if (numeral[i] && box.width() < cell) {
-            const int grow = (cell - box.width()) / 2;
-            box.left -= grow;
-            box.right += grow;
+        if (!numeral[i] || box.width() >= cell)
+            continue;
+        const int grow = (cell - box.width()) / 2;
+        const bool letterLeft = i > 0 && letter(i - 1);
+        const bool letterRight = letter(i + 1);
+        if (letterLeft && letterRight)
+            continue;
+        if (letterLeft || letterRight) {
+            const int toLetter
+                = letterLeft ? ink[i].left - ink[i - 1].right : ink[i + 1].left - ink[i].right;
+            const size_t other = letterLeft ? i + 1 : i - 1;
+            const bool edge = letterLeft ? i + 1 >= n : i == 0;
+            const int toOther = edge ? 0
+                : letterLeft         ? ink[other].left - ink[i].right
+                                     : ink[i].left - ink[other].right;
+            if (edge || toLetter <= toOther)
+                continue;
+            (letterLeft ? box.right : box.left) += letterLeft ? grow : -grow;
+            continue;
         }
+        box.left -= grow;
+        box.right += grow;
     }
     for (size_t i = 1; i + 1 < m_characters.size(); ++i) {
         const bool digits = numeral[i - 1] && numeral[i + 1]

@@ -71,7 +71,7 @@ std::vector<LineCharacter> monospaced(const std::string& text, int pitch)
 // digits fill their cell but for 2 pixels a side, a 1 read as a stem (l, I)
 // is 6 wide in the middle of its cell; letters advance 22 (an l 10). A space is an
 // empty cell with the blank the cutting puts into so wide a gap; '_' is a
-// blank it put between two characters.
+// blank it put between two characters, '=' a narrower gap it left alone.
 std::vector<LineCharacter> digitCells(const std::string& text)
 {
     std::vector<LineCharacter> line;
@@ -85,13 +85,19 @@ std::vector<LineCharacter> digitCells(const std::string& text)
             x += ch == ' ' ? 26 : 0;
             continue;
         }
-        // A 1 read as l (!) or I (?) keeps the digit's cell; a letter l is
-        // narrow with narrow margins.
-        const bool stem = ch == '!' || ch == '?';
+        if (ch == '=') {
+            x += 16;
+            continue;
+        }
+        // A 1 read as l (!) or I (?) or with narrow ink (^) keeps the
+        // digit's cell; a letter l, or an l read as 1 (~), is narrow with
+        // narrow margins.
+        const bool stem = ch == '!' || ch == '?' || ch == '^';
         const bool digit = ch >= '0' && ch <= '9';
-        const int advance = digit || stem ? 26 : (ch == 'l' ? 10 : 22);
+        const int advance = digit || stem ? 26 : (ch == 'l' || ch == '~' ? 10 : 22);
         const int margin = stem ? 10 : 2;
-        c.text = std::string(1, ch == '!' ? 'l' : (ch == '?' ? 'I' : ch));
+        c.text = std::string(
+            1, ch == '!' ? 'l' : (ch == '?' ? 'I' : (ch == '^' || ch == '~' ? '1' : ch)));
         c.box = { x + margin, 0, x + advance - 1 - margin, 39 };
         c.top
             = digit || stem || (ch >= 'A' && ch <= 'Z') || std::strchr("bdhkl", ch) ? 1.0f : 0.72f;
@@ -156,6 +162,11 @@ private Q_SLOTS:
                                                 << "0171";
         QTest::newRow("stem at the end of a word") << "Mobil 0171"
                                                    << "Mobil 0171";
+        // A narrow word gap the cutting marked with no blank ('=').
+        QTest::newRow("l read as 1 ending a word") << "Mobi~=0171"
+                                                   << "Mobil 0171";
+        QTest::newRow("1 opening a number") << "Weg=^2"
+                                            << "Weg 12";
         QTest::newRow("stems of a word beside a number") << "Hall 5"
                                                          << "Hall 5";
         QTest::newRow("blank of the cutting inside a number") << "09_!1"
