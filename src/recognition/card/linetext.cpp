@@ -575,6 +575,14 @@ void LineText::correctContext()
                 case '8':
                     result = 'B';
                     break;
+                case '3':
+                    // A bold S passes for a 3; a word that opens with a lone
+                    // 3 before its letters is a name (a house number 3a has
+                    // fewer letters).
+                    if (i == wordStart && digits == 1 && letters >= 3 && tall
+                        && isLetter(static_cast<unsigned char>(next)))
+                        result = 'S';
+                    break;
                 case '9':
                     result = descends ? 'g' : '9';
                     break;

@@ -325,6 +325,10 @@ private Q_SLOTS:
         row("second at sign", "a@bOc.de", "a@bOc.de");
         row("ampersand", "Fuchs 4 Partner", "Fuchs & Partner");
         row("house number", "Goethestra\xDF\x65 4", "Goethestra\xDF\x65 4");
+        row("bold S read as 3", "Sabine 3chr\xF6\x64\x65r 3ysteme",
+            "Sabine Schr\xF6\x64\x65r Systeme");
+        row("house number with a letter", "Weg 3a 3b", "Weg 3a 3b");
+        row("3 inside a word", "A3xyz", "A3xyz");
         row("number after a word", "Haus 4 12", "Haus 4 12");
         row("grave i", "Mob\xCCl L\xECnden", "Mobil Linden");
         row("acute i stays", "Mart\xEDnez", "Mart\xEDnez");
