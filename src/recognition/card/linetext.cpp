@@ -20,6 +20,8 @@ constexpr const char* punctuation = "., -_~";
 // A small letter reaches about 0.72 capital heights above the baseline.
 constexpr float smallTop = 0.72f;
 constexpr float capitalTop = 0.86f;
+// Ascenders of an f reach at least this high (t stays lower).
+constexpr float fTop = 1.0f;
 // A descender goes this far below the baseline.
 constexpr float descenderDepth = 0.15f;
 
@@ -637,6 +639,10 @@ void LineText::correctContext()
                 // ... and an n that reaches up to the capitals is the h.
                 else if (result == 'n' && tall)
                     result = 'h';
+                // An r has no ascender: one whose stem rises to the top of
+                // the tallest letters is the f whose hook the vote missed.
+                if (result == 'r' && lc.top >= fTop)
+                    result = 'f';
                 // A capital B right after a small letter is the sharp s
                 // (Straße, Weiß).
                 if (result == 'B' && isSmall(previous))

@@ -413,6 +413,9 @@ private Q_SLOTS:
         row("n just below it", "in", 0.85f, "in");
         row("n of small letters", "in", small, "in");
         row("n in a number stays", "1n2", tall, "1n2");
+        row("r with an ascender", "ar", tall, "af");
+        row("r at the height of a t", "ar", 0.95f, "ar");
+        row("r of small letters", "ar", small, "ar");
     }
     void context()
     {
