@@ -1,0 +1,94 @@
+#pragma once
+
+#include "cardglyph.h"
+#include "cardlinereader.h"
+#include "linetext.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace veldra {
+
+// Mends the cut of a line with the classifier's help. Where blur was undone
+// the threshold both joins letters whose halos still touch and breaks thin
+// strokes off a letter; the line's pieces are then an over- and
+// under-segmentation at once. Adjacent pieces may be joined into one
+// character, a wide piece cut at the thin places of its ink, and dynamic
+// programming picks the sequence of characters the templates agree with
+// best, weighed by the width each character covers.
+class LineSegmenter
+{
+public:
+    // What the classifier makes of one glyph.
+    struct Reading
+    {
+        std::string text;
+        // The winning vote against the number of templates (at most 1).
+        double agreement = 0;
+        bool uncertain = true;
+    };
+    using Judge = std::function<Reading(const CardGlyph&)>;
+
+    // reader: holds the line just read; capital: the capital height the
+    // line's glyphs are normalised for.
+    LineSegmenter(const CardLineReader& reader, float capital);
+
+    // The best sequence of spans over the line's pieces.
+    std::vector<CardLineReader::Span> segment(const Judge& judge) const;
+
+    // The glyphs of a line read as it came (read: their readings) with the
+    // cut mended: a sharpened line segmented anew; in any other line a
+    // character no template agrees with, at least pairWidth wide, cut at
+    // its thinnest column when both halves are then recognised.
+    std::vector<CardGlyph> mend(std::vector<CardGlyph> glyphs,
+        const std::vector<LineCharacter>& read, const Judge& judge, float pairWidth) const;
+
+    // Width a character is expected to have, in capital heights; 0 when
+    // the text tells nothing.
+    static float nominalWidth(const std::string& text);
+
+    // A symbol the strokes of a broken letter pass for.
+    static bool oddSymbol(const std::string& text);
+
+    // Pieces joined into one character at most.
+    static constexpr int maxJoined = 3;
+    // Cuts tried inside one piece at most.
+    static constexpr int maxCuts = 2;
+    // A piece is in doubt when the templates agree with it less than this.
+    static constexpr double doubtBelow = 0.3;
+    // Widths within this factor of the nominal one cost nothing; beyond,
+    // each unit of log ratio costs priorWeight of agreement.
+    static constexpr double widthTolerance = 1.5;
+    static constexpr double priorWeight = 0.3;
+    // Agreement added to a piece kept as the reader cut it, and taken off
+    // an odd symbol.
+    static constexpr double keepBonus = 0.1;
+    static constexpr double symbolCost = 0.25;
+    // Cost of one more character, in agreement times capital heights: a
+    // letter is cut in two only when both halves agree clearly better.
+    static constexpr double charCost = 0.3;
+    // Pieces at least this wide (in capital heights) may be cut; pieces
+    // closer than joinGap may be joined into a character at most widest.
+    static constexpr double cutFrom = 0.5;
+    static constexpr double joinGap = 0.15;
+    static constexpr double widest = 1.6;
+
+private:
+    struct Atom
+    {
+        int piece = 0;
+        int left = 0;
+        int right = 0;
+        bool marker = false;
+    };
+    double widthExcess(const CardLineReader::Span& span, const Reading& reading) const;
+    double value(const CardLineReader::Span& span, int width, const Reading& reading) const;
+    std::vector<CardGlyph> cutPairs(std::vector<CardGlyph> glyphs,
+        const std::vector<LineCharacter>& read, const Judge& judge, float pairWidth) const;
+
+    const CardLineReader& m_reader;
+    float m_capital;
+};
+
+} // namespace veldra
