@@ -114,6 +114,8 @@ std::vector<LineCharacter> BCR::recognise(const std::vector<CardGlyph>& glyphs,
                     = *std::max_element(classifier.votes().begin(), classifier.votes().end());
                 votes += best;
                 character.uncertain = best <= 0;
+                character.agreement
+                    = templates.empty() ? 0.0 : double(best) / double(templates.size());
             }
             ++classified;
         }
@@ -285,10 +287,11 @@ std::vector<std::string> BCR::readCard(const std::string& path)
                     return LineSegmenter::Reading { one.front().text, agreement,
                         one.front().uncertain };
                 };
-                const size_t before = glyphs.size();
+                bool changed = false;
                 glyphs = LineSegmenter(reader, lineCapital)
-                             .mend(std::move(glyphs), read, judge, 2 * digitWidth * lineCapital);
-                if (reader.sharpened() || glyphs.size() != before)
+                             .mend(std::move(glyphs), read, judge, 2 * digitWidth * lineCapital,
+                                 &changed);
+                if (changed)
                     read = recognise(glyphs, classifier, *lineSet, lineScore);
             }
             // Ink broken into strokes and specks can agree with the templates

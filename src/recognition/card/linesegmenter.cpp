@@ -75,7 +75,8 @@ double LineSegmenter::value(
     return v * width - charCost * m_capital;
 }
 
-std::vector<CardLineReader::Span> LineSegmenter::segment(const Judge& judge) const
+std::vector<CardLineReader::Span> LineSegmenter::segment(
+    const Judge& judge, const std::vector<Reading>& known) const
 {
     using Span = CardLineReader::Span;
     const int pieces = m_reader.pieceCount();
@@ -90,8 +91,12 @@ std::vector<CardLineReader::Span> LineSegmenter::segment(const Judge& judge) con
         const Span whole { p, p, b.left, b.right };
         const CardGlyph glyph = m_reader.glyphOf(whole, m_capital);
         const bool marker = glyph.isMarker();
+        // Full stops and commas stand alone; an apostrophe on a card is
+        // more often the broken-off top of a letter.
+        const bool apostrophe = marker && glyph.image.width() == 3 && glyph.image.height() == 2;
+        doubtful[size_t(p)] = apostrophe;
         if (!marker) {
-            own[size_t(p)] = judge(glyph);
+            own[size_t(p)] = known.size() == size_t(pieces) ? known[size_t(p)] : judge(glyph);
             const Reading& r = own[size_t(p)];
             doubtful[size_t(p)] = r.uncertain || r.agreement < doubtBelow
                 || widthExcess(whole, r) > 0 || oddSymbol(r.text);
@@ -101,10 +106,10 @@ std::vector<CardLineReader::Span> LineSegmenter::segment(const Judge& judge) con
             cuts = m_reader.cutColumns(p, m_capital, maxCuts);
         int left = b.left;
         for (int c : cuts) {
-            atoms.push_back({ p, left, c - 1, false });
+            atoms.push_back({ p, left, c - 1, false, false });
             left = c;
         }
-        atoms.push_back({ p, left, b.right, marker });
+        atoms.push_back({ p, left, b.right, marker, marker && !apostrophe });
     }
     const int n = int(atoms.size());
     std::vector<double> best(size_t(n + 1), -std::numeric_limits<double>::infinity());
@@ -124,8 +129,8 @@ std::vector<CardLineReader::Span> LineSegmenter::segment(const Judge& judge) con
             const Atom& a = atoms[size_t(j)];
             if (j > i) {
                 const Atom& prev = atoms[size_t(j - 1)];
-                // Markers stand alone, and no character spans a gap.
-                if (a.marker || start.marker || a.left - prev.right - 1 > joinGap * m_capital
+                // No character spans a gap or takes in a full stop.
+                if (a.fixed || start.fixed || a.left - prev.right - 1 > joinGap * m_capital
                     || a.piece - start.piece >= maxJoined)
                     break;
             }
@@ -142,7 +147,7 @@ std::vector<CardLineReader::Span> LineSegmenter::segment(const Judge& judge) con
             if (!whole && !doubt)
                 continue;
             double v = best[size_t(i)];
-            if (a.marker) {
+            if (whole && a.marker) {
                 // A marker is taken as it is.
             } else if (whole) {
                 v += value(span, width, own[size_t(span.first)]);
@@ -167,18 +172,43 @@ std::vector<CardLineReader::Span> LineSegmenter::segment(const Judge& judge) con
 }
 
 std::vector<CardGlyph> LineSegmenter::mend(std::vector<CardGlyph> glyphs,
-    const std::vector<LineCharacter>& read, const Judge& judge, float pairWidth) const
+    const std::vector<LineCharacter>& read, const Judge& judge, float pairWidth,
+    bool* changed) const
 {
+    bool mended = false;
     if (m_reader.sharpened() && m_reader.pieceCount() > 0) {
-        const std::vector<CardLineReader::Span> spans = segment(judge);
-        if (!spans.empty())
-            return m_reader.glyphs(spans, m_capital);
+        // The readings at hand are those of the reader's own pieces, one
+        // per glyph but the blanks between words.
+        std::vector<Reading> known;
+        if (read.size() == glyphs.size())
+            for (size_t i = 0; i < glyphs.size(); ++i)
+                if (!(glyphs[i].image.width() == 1 && glyphs[i].image.height() == 1))
+                    known.push_back({ read[i].text, read[i].agreement, read[i].uncertain });
+        const std::vector<CardLineReader::Span> spans = segment(judge, known);
+        std::vector<CardLineReader::Span> own;
+        for (int i = 0; i < m_reader.pieceCount(); ++i)
+            own.push_back({ i, i, m_reader.pieceBox(i).left, m_reader.pieceBox(i).right });
+        const bool same = spans.size() == own.size()
+            && std::equal(
+                spans.begin(), spans.end(), own.begin(), [](const auto& a, const auto& b) {
+                    return a.first == b.first && a.last == b.last && a.left == b.left
+                        && a.right == b.right;
+                });
+        if (!spans.empty() && !same) {
+            glyphs = m_reader.glyphs(spans, m_capital);
+            mended = true;
+        }
+    } else {
+        glyphs = cutPairs(std::move(glyphs), read, judge, pairWidth, mended);
     }
-    return cutPairs(std::move(glyphs), read, judge, pairWidth);
+    if (changed)
+        *changed = mended;
+    return glyphs;
 }
 
 std::vector<CardGlyph> LineSegmenter::cutPairs(std::vector<CardGlyph> glyphs,
-    const std::vector<LineCharacter>& read, const Judge& judge, float pairWidth) const
+    const std::vector<LineCharacter>& read, const Judge& judge, float pairWidth,
+    bool& changed) const
 {
     // A crisp line where much is unrecognised is noise, not touching pairs.
     const long unknown = std::count_if(
@@ -197,6 +227,7 @@ std::vector<CardGlyph> LineSegmenter::cutPairs(std::vector<CardGlyph> glyphs,
                 && !judge(halves[0]).uncertain && !judge(halves[1]).uncertain) {
                 result.push_back(std::move(halves[0]));
                 result.push_back(std::move(halves[1]));
+                changed = true;
                 continue;
             }
         }

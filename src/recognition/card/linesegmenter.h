@@ -34,15 +34,19 @@ public:
     // line's glyphs are normalised for.
     LineSegmenter(const CardLineReader& reader, float capital);
 
-    // The best sequence of spans over the line's pieces.
-    std::vector<CardLineReader::Span> segment(const Judge& judge) const;
+    // The best sequence of spans over the line's pieces. known: the
+    // readings of the pieces as the reader cut them, when they are at hand.
+    std::vector<CardLineReader::Span> segment(
+        const Judge& judge, const std::vector<Reading>& known = {}) const;
 
     // The glyphs of a line read as it came (read: their readings) with the
     // cut mended: a sharpened line segmented anew; in any other line a
     // character no template agrees with, at least pairWidth wide, cut at
     // its thinnest column when both halves are then recognised.
+    // changed: set when the glyphs differ from those given.
     std::vector<CardGlyph> mend(std::vector<CardGlyph> glyphs,
-        const std::vector<LineCharacter>& read, const Judge& judge, float pairWidth) const;
+        const std::vector<LineCharacter>& read, const Judge& judge, float pairWidth,
+        bool* changed = nullptr) const;
 
     // Width a character is expected to have, in capital heights; 0 when
     // the text tells nothing.
@@ -81,11 +85,14 @@ private:
         int left = 0;
         int right = 0;
         bool marker = false;
+        // A marker that is never part of a character.
+        bool fixed = false;
     };
     double widthExcess(const CardLineReader::Span& span, const Reading& reading) const;
     double value(const CardLineReader::Span& span, int width, const Reading& reading) const;
     std::vector<CardGlyph> cutPairs(std::vector<CardGlyph> glyphs,
-        const std::vector<LineCharacter>& read, const Judge& judge, float pairWidth) const;
+        const std::vector<LineCharacter>& read, const Judge& judge, float pairWidth,
+        bool& changed) const;
 
     const CardLineReader& m_reader;
     float m_capital;

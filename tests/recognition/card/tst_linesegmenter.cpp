@@ -88,8 +88,10 @@ QString kinds(const std::vector<CardGlyph>& glyphs)
             result += ' ';
         else if (g.image.width() == 2)
             result += '.';
+        else if (g.image.height() == 1)
+            result += ',';
         else
-            result += '?';
+            result += '\'';
     }
     return result;
 }
@@ -242,14 +244,14 @@ private Q_SLOTS:
     }
 
     // However much a judge likes wide characters, no character spans a
-    // word gap and markers stand alone.
+    // word gap, and full stops and commas stand alone.
     void gapsAndMarkersStay_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("markers");
         QTest::newRow("word gap") << QString("ab  cd") << QString(" ");
         QTest::newRow("full stop") << QString("Dr.  Weber") << QString(". ");
-        QTest::newRow("comma") << QString("Kiel,  Bonn") << QString("? ");
+        QTest::newRow("comma") << QString("Kiel,  Bonn") << QString(", ");
     }
     void gapsAndMarkersStay()
     {
@@ -261,7 +263,8 @@ private Q_SLOTS:
         const float capital = reader.capHeight();
         QString own = kinds(reader.glyphs(capital));
         QVERIFY(own.contains(markers));
-        own.remove('x');
+        // Apostrophes may be the broken-off tops of letters and join them.
+        own.remove('x').remove('\'');
         // Every glyph is doubtful alone and reads better the wider it is.
         auto greedy = [&](const CardGlyph& g) {
             return Reading { std::string(), std::min(1.0, g.box.width() / double(capital)) - 0.5,
@@ -270,7 +273,7 @@ private Q_SLOTS:
         const LineSegmenter segmenter(reader, capital);
         const std::vector<CardGlyph> glyphs = reader.glyphs(segmenter.segment(greedy), capital);
         QString mended = kinds(glyphs);
-        mended.remove('x');
+        mended.remove('x').remove('\'');
         QCOMPARE(mended, own);
         // Something was joined: the judge is obeyed within the words.
         QVERIFY(characters(glyphs) < characters(reader.glyphs(capital)));
