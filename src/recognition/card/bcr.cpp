@@ -278,7 +278,7 @@ std::vector<std::string> BCR::readCard(const std::string& path)
             // The cut is mended where the classifier disagrees with it:
             // letters whose halos still touch or that the threshold broke
             // into strokes in a sharpened line, a tight pair (two digits)
-            // in any line.
+            // no template agrees with in any line.
             {
                 const LineSegmenter::Judge judge = [&](const CardGlyph& glyph) {
                     double agreement = 0;
@@ -289,8 +289,7 @@ std::vector<std::string> BCR::readCard(const std::string& path)
                 };
                 bool changed = false;
                 glyphs = LineSegmenter(reader, lineCapital)
-                             .mend(std::move(glyphs), read, judge, 2 * digitWidth * lineCapital,
-                                 &changed);
+                             .mend(std::move(glyphs), read, judge, &changed);
                 if (changed)
                     read = recognise(glyphs, classifier, *lineSet, lineScore);
             }

@@ -309,26 +309,6 @@ CardGlyph CardLineReader::glyphOf(const Group& group, float capital) const
     return glyph;
 }
 
-std::vector<CardGlyph> CardLineReader::cutApart(const CardRect& box, float capital) const
-{
-    for (const Group& group : m_groups) {
-        if (!(group.box == box))
-            continue;
-        // Two characters are at least as wide as two narrow ones.
-        if (box.width() < 0.6f * capital)
-            return {};
-        const std::vector<int> ink = inkProfile(group);
-        const int at = thinnestColumn(ink);
-        if (at <= 0)
-            return {};
-        Group left;
-        Group right;
-        cut(group, at, left, right);
-        return { glyphOf(left, capital), glyphOf(right, capital) };
-    }
-    return {};
-}
-
 void CardLineReader::enlarge(int factor)
 {
     const int w = m_width * factor;

@@ -45,10 +45,6 @@ public:
     // The glyphs of spans in reading order, with blank markers at word gaps.
     std::vector<CardGlyph> glyphs(const std::vector<Span>& spans, float capital) const;
 
-    // The character of the last line whose ink box is box, cut at its
-    // thinnest column near the middle into two (two letters run together);
-    // empty when there is no such character or it is too narrow for two.
-    std::vector<CardGlyph> cutApart(const CardRect& box, float capital) const;
     // The other plausible capital height of the last line: small letters
     // taken for capitals or the reverse; 0 when there is none.
     float alternativeCapHeight() const { return m_alternativeCapHeight; }

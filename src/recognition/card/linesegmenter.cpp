@@ -11,6 +11,7 @@ namespace veldra {
 LineSegmenter::LineSegmenter(const CardLineReader& reader, float capital)
     : m_reader(reader)
     , m_capital(capital)
+    , m_thorough(reader.sharpened())
 { }
 
 float LineSegmenter::nominalWidth(const std::string& text)
@@ -94,12 +95,14 @@ std::vector<CardLineReader::Span> LineSegmenter::segment(
         // Full stops and commas stand alone; an apostrophe on a card is
         // more often the broken-off top of a letter.
         const bool apostrophe = marker && glyph.image.width() == 3 && glyph.image.height() == 2;
-        doubtful[size_t(p)] = apostrophe;
+        doubtful[size_t(p)] = apostrophe && m_thorough;
         if (!marker) {
             own[size_t(p)] = known.size() == size_t(pieces) ? known[size_t(p)] : judge(glyph);
             const Reading& r = own[size_t(p)];
-            doubtful[size_t(p)] = r.uncertain || r.agreement < doubtBelow
-                || widthExcess(whole, r) > 0 || oddSymbol(r.text);
+            doubtful[size_t(p)] = (r.uncertain && (m_thorough || b.height() <= 1.15f * m_capital))
+                || (m_thorough
+                    && (r.agreement < doubtBelow || widthExcess(whole, r) > 0
+                        || oddSymbol(r.text)));
         }
         std::vector<int> cuts;
         if (doubtful[size_t(p)] && b.width() >= cutFrom * m_capital)
@@ -125,6 +128,7 @@ std::vector<CardLineReader::Span> LineSegmenter::segment(
         int left = start.left;
         int right = start.right;
         bool doubt = false;
+        bool allDoubtful = true;
         for (int j = i; j < n && j - i < maxAtoms; ++j) {
             const Atom& a = atoms[size_t(j)];
             if (j > i) {
@@ -140,11 +144,13 @@ std::vector<CardLineReader::Span> LineSegmenter::segment(
                 break;
             width += a.right - a.left + 1;
             doubt = doubt || doubtful[size_t(a.piece)];
+            allDoubtful = allDoubtful && doubtful[size_t(a.piece)];
             const Span span { start.piece, a.piece, left, right };
             const CardRect first = m_reader.pieceBox(span.first);
             const bool whole
                 = span.first == span.last && span.left <= first.left && span.right >= first.right;
-            if (!whole && !doubt)
+            // In a crisp line only pieces nothing agrees with are mended.
+            if (!whole && (!doubt || (!m_thorough && !allDoubtful)))
                 continue;
             double v = best[size_t(i)];
             if (whole && a.marker) {
@@ -155,6 +161,10 @@ std::vector<CardLineReader::Span> LineSegmenter::segment(
                 const CardGlyph glyph = m_reader.glyphOf(span, m_capital);
                 const Reading reading
                     = glyph.isMarker() ? Reading { std::string(), 0.0, false } : judge(glyph);
+                // A crisp line's unknown piece mends into letters and digits,
+                // not into the strokes and brackets its parts pass for.
+                if (!m_thorough && (reading.uncertain || oddSymbol(reading.text)))
+                    continue;
                 v += value(span, width, reading);
             }
             if (v > best[size_t(j + 1)]) {
@@ -172,68 +182,33 @@ std::vector<CardLineReader::Span> LineSegmenter::segment(
 }
 
 std::vector<CardGlyph> LineSegmenter::mend(std::vector<CardGlyph> glyphs,
-    const std::vector<LineCharacter>& read, const Judge& judge, float pairWidth,
-    bool* changed) const
+    const std::vector<LineCharacter>& read, const Judge& judge, bool* changed) const
 {
-    bool mended = false;
-    if (m_reader.sharpened() && m_reader.pieceCount() > 0) {
-        // The readings at hand are those of the reader's own pieces, one
-        // per glyph but the blanks between words.
-        std::vector<Reading> known;
-        if (read.size() == glyphs.size())
-            for (size_t i = 0; i < glyphs.size(); ++i)
-                if (!(glyphs[i].image.width() == 1 && glyphs[i].image.height() == 1))
-                    known.push_back({ read[i].text, read[i].agreement, read[i].uncertain });
-        const std::vector<CardLineReader::Span> spans = segment(judge, known);
-        std::vector<CardLineReader::Span> own;
-        for (int i = 0; i < m_reader.pieceCount(); ++i)
-            own.push_back({ i, i, m_reader.pieceBox(i).left, m_reader.pieceBox(i).right });
-        const bool same = spans.size() == own.size()
-            && std::equal(
-                spans.begin(), spans.end(), own.begin(), [](const auto& a, const auto& b) {
-                    return a.first == b.first && a.last == b.last && a.left == b.left
-                        && a.right == b.right;
-                });
-        if (!spans.empty() && !same) {
-            glyphs = m_reader.glyphs(spans, m_capital);
-            mended = true;
-        }
-    } else {
-        glyphs = cutPairs(std::move(glyphs), read, judge, pairWidth, mended);
-    }
     if (changed)
-        *changed = mended;
-    return glyphs;
-}
-
-std::vector<CardGlyph> LineSegmenter::cutPairs(std::vector<CardGlyph> glyphs,
-    const std::vector<LineCharacter>& read, const Judge& judge, float pairWidth,
-    bool& changed) const
-{
-    // A crisp line where much is unrecognised is noise, not touching pairs.
-    const long unknown = std::count_if(
-        read.begin(), read.end(), [](const LineCharacter& c) { return c.uncertain; });
-    const bool fewUnknown = 4 * unknown <= long(read.size());
-    std::vector<CardGlyph> result;
-    for (size_t i = 0; i < glyphs.size(); ++i) {
-        // A single odd letter would fall into strokes that pass for
-        // characters: only a box as wide as two digits, and no taller than
-        // a character (a blob of noise is no pair), is cut.
-        const bool pairShaped = fewUnknown && float(glyphs[i].box.width()) >= pairWidth
-            && float(glyphs[i].box.height()) <= 1.15f * m_capital;
-        if (i < read.size() && read[i].uncertain && !glyphs[i].isMarker() && pairShaped) {
-            std::vector<CardGlyph> halves = m_reader.cutApart(glyphs[i].box, m_capital);
-            if (halves.size() == 2 && !halves[0].isMarker() && !halves[1].isMarker()
-                && !judge(halves[0]).uncertain && !judge(halves[1]).uncertain) {
-                result.push_back(std::move(halves[0]));
-                result.push_back(std::move(halves[1]));
-                changed = true;
-                continue;
-            }
-        }
-        result.push_back(std::move(glyphs[i]));
+        *changed = false;
+    const bool unknown
+        = std::any_of(read.begin(), read.end(), [](const LineCharacter& c) { return c.uncertain; });
+    if (!(m_thorough || unknown) || m_reader.pieceCount() == 0)
+        return glyphs;
+    // The readings at hand are those of the reader's own pieces, one per
+    // glyph but the blanks between words.
+    std::vector<Reading> known;
+    if (read.size() == glyphs.size())
+        for (size_t i = 0; i < glyphs.size(); ++i)
+            if (!(glyphs[i].image.width() == 1 && glyphs[i].image.height() == 1))
+                known.push_back({ read[i].text, read[i].agreement, read[i].uncertain });
+    const std::vector<CardLineReader::Span> spans = segment(judge, known);
+    bool same = int(spans.size()) == m_reader.pieceCount();
+    for (size_t i = 0; i < spans.size() && same; ++i) {
+        const CardRect b = m_reader.pieceBox(int(i));
+        same = spans[i].first == int(i) && spans[i].last == int(i) && spans[i].left <= b.left
+            && spans[i].right >= b.right;
     }
-    return result;
+    if (spans.empty() || same)
+        return glyphs;
+    if (changed)
+        *changed = true;
+    return m_reader.glyphs(spans, m_capital);
 }
 
 } // namespace veldra

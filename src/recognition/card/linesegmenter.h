@@ -34,19 +34,24 @@ public:
     // line's glyphs are normalised for.
     LineSegmenter(const CardLineReader& reader, float capital);
 
+    // Thorough: every piece in doubt is mended (a sharpened line, where
+    // the threshold both joins and breaks letters); otherwise only pieces
+    // no template agrees with, and only into letters and digits. Follows
+    // the reader's last line unless set.
+    void setThorough(bool thorough) { m_thorough = thorough; }
+    bool thorough() const { return m_thorough; }
+
     // The best sequence of spans over the line's pieces. known: the
     // readings of the pieces as the reader cut them, when they are at hand.
     std::vector<CardLineReader::Span> segment(
         const Judge& judge, const std::vector<Reading>& known = {}) const;
 
-    // The glyphs of a line read as it came (read: their readings) with the
-    // cut mended: a sharpened line segmented anew; in any other line a
-    // character no template agrees with, at least pairWidth wide, cut at
-    // its thinnest column when both halves are then recognised.
-    // changed: set when the glyphs differ from those given.
+    // The glyphs of a line as the reader cut it (read: their readings)
+    // with the cut mended, in a line that was sharpened or where some
+    // character agrees with no template; changed: set when the glyphs
+    // differ from those given.
     std::vector<CardGlyph> mend(std::vector<CardGlyph> glyphs,
-        const std::vector<LineCharacter>& read, const Judge& judge, float pairWidth,
-        bool* changed = nullptr) const;
+        const std::vector<LineCharacter>& read, const Judge& judge, bool* changed = nullptr) const;
 
     // Width a character is expected to have, in capital heights; 0 when
     // the text tells nothing.
@@ -90,12 +95,9 @@ private:
     };
     double widthExcess(const CardLineReader::Span& span, const Reading& reading) const;
     double value(const CardLineReader::Span& span, int width, const Reading& reading) const;
-    std::vector<CardGlyph> cutPairs(std::vector<CardGlyph> glyphs,
-        const std::vector<LineCharacter>& read, const Judge& judge, float pairWidth,
-        bool& changed) const;
-
     const CardLineReader& m_reader;
     float m_capital;
+    bool m_thorough = false;
 };
 
 } // namespace veldra

@@ -137,7 +137,8 @@ private Q_SLOTS:
         CardLineReader reader;
         read(reader, lineImage(text));
         const float capital = reader.capHeight();
-        const LineSegmenter segmenter(reader, capital);
+        LineSegmenter segmenter(reader, capital);
+        segmenter.setThorough(true);
         const std::vector<Span> spans = segmenter.segment([](const CardGlyph&) {
             return Reading { std::string(), 0.6, false };
         });
@@ -179,7 +180,8 @@ private Q_SLOTS:
                 return Reading { "H", 0.1, false };
             return Reading { "l", 0.2, false };
         };
-        const LineSegmenter segmenter(reader, capital);
+        LineSegmenter segmenter(reader, capital);
+        segmenter.setThorough(true);
         const std::vector<Span> spans = segmenter.segment(judge);
         QCOMPARE(int(spans.size()), 3);
         const std::vector<CardGlyph> glyphs = reader.glyphs(spans, capital);
@@ -232,7 +234,8 @@ private Q_SLOTS:
                 return Reading { "w", 0.6, false };
             return Reading { stroke.toStdString(), strokeAgreement, false };
         };
-        const LineSegmenter segmenter(reader, capital);
+        LineSegmenter segmenter(reader, capital);
+        segmenter.setThorough(true);
         const std::vector<Span> spans = segmenter.segment(judge);
         QCOMPARE(int(spans.size()), 2);
         QCOMPARE(spans[1].first, 1);
@@ -270,7 +273,8 @@ private Q_SLOTS:
             return Reading { std::string(), std::min(1.0, g.box.width() / double(capital)) - 0.5,
                 false };
         };
-        const LineSegmenter segmenter(reader, capital);
+        LineSegmenter segmenter(reader, capital);
+        segmenter.setThorough(true);
         const std::vector<CardGlyph> glyphs = reader.glyphs(segmenter.segment(greedy), capital);
         QString mended = kinds(glyphs);
         mended.remove('x').remove('\'');
@@ -279,42 +283,65 @@ private Q_SLOTS:
         QVERIFY(characters(glyphs) < characters(reader.glyphs(capital)));
     }
 
-    // Crisp lines are not segmented anew: only a character no template
-    // agrees with, as wide as a pair, is cut, and only when both halves
-    // are then recognised.
-    void crispLineCutsOnlyUnknownPairs_data()
+    // A crisp line is mended only where no template agrees with a piece,
+    // and only into letters and digits: a tight pair of digits is cut
+    // when both halves are recognised as such.
+    void crispLineMendsOnlyUnknownPieces_data()
     {
         QTest::addColumn<bool>("uncertain");
-        QTest::addColumn<bool>("halvesKnown");
-        QTest::addColumn<int>("count");
-        QTest::newRow("unknown pair") << true << true << 1;
-        QTest::newRow("known character") << false << true << 0;
-        QTest::newRow("halves unknown") << true << false << 0;
+        QTest::addColumn<QString>("half");
+        QTest::addColumn<double>("halfAgreement");
+        QTest::addColumn<int>("more");
+        QTest::newRow("unknown pair") << true << "0" << 0.6 << 1;
+        QTest::newRow("known character") << false << "0" << 0.6 << 0;
+        QTest::newRow("halves unknown") << true << "0" << -0.1 << 0;
+        QTest::newRow("halves are brackets") << true << ")" << 0.8 << 0;
     }
-    void crispLineCutsOnlyUnknownPairs()
+    void crispLineMendsOnlyUnknownPieces()
     {
         QFETCH(bool, uncertain);
-        QFETCH(bool, halvesKnown);
-        QFETCH(int, count);
+        QFETCH(QString, half);
+        QFETCH(double, halfAgreement);
+        QFETCH(int, more);
         CardLineReader reader;
         read(reader, tightPair("Kiel ", "0", 7));
         QVERIFY(!reader.sharpened());
         const float capital = reader.capHeight();
-        std::vector<CardGlyph> glyphs = reader.glyphs(capital);
+        const std::vector<CardGlyph> glyphs = reader.glyphs(capital);
         // The pair is the last and widest piece; the rest reads well.
         QVERIFY(glyphs.size() >= 4);
-        QVERIFY(glyphs.back().box.width() > 2 * 0.55f * capital);
+        const CardRect pair = glyphs.back().box;
+        QVERIFY(pair.width() > capital);
         LineCharacter known;
         known.text = std::string(1, 'x');
+        known.agreement = 0.6;
         std::vector<LineCharacter> readings(glyphs.size(), known);
+        readings.back().text = std::string(1, 'm');
         readings.back().uncertain = uncertain;
-        auto judge = [&](const CardGlyph&) {
-            return Reading { "0", halvesKnown ? 0.5 : -0.1, !halvesKnown };
+        readings.back().agreement = uncertain ? -0.1 : 0.6;
+        int judged = 0;
+        auto judge = [&](const CardGlyph& g) {
+            ++judged;
+            if (g.box.width() < 0.8f * pair.width())
+                return Reading { half.toStdString(), halfAgreement, halfAgreement <= 0 };
+            return Reading { std::string(1, 'm'), -0.1, true };
         };
         const LineSegmenter segmenter(reader, capital);
-        const std::vector<CardGlyph> mended
-            = segmenter.mend(glyphs, readings, judge, 2 * 0.55f * capital);
-        QCOMPARE(int(mended.size()), int(glyphs.size()) + count);
+        QVERIFY(!segmenter.thorough());
+        bool changed = true;
+        const std::vector<CardGlyph> mended = segmenter.mend(glyphs, readings, judge, &changed);
+        QCOMPARE(int(mended.size()), int(glyphs.size()) + more);
+        QCOMPARE(changed, more > 0);
+        // A line where everything is known costs no classification.
+        if (!uncertain)
+            QCOMPARE(judged, 0);
+        if (more) {
+            const CardGlyph& right = mended.back();
+            const CardGlyph& left = mended[mended.size() - 2];
+            QCOMPARE(left.box.left, pair.left);
+            QCOMPARE(right.box.right, pair.right);
+            QVERIFY(left.box.right < right.box.left);
+        }
     }
 
     void nominalWidths()
