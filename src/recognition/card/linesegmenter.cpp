@@ -76,8 +76,13 @@ double LineSegmenter::value(
     return v * width - charCost * m_capital;
 }
 
-std::vector<CardLineReader::Span> LineSegmenter::segment(
-    const Judge& judge, const std::vector<Reading>& known) const
+std::vector<CardLineReader::Span> LineSegmenter::segment(const Judge& judge) const
+{
+    return segment(judge, {}, {});
+}
+
+std::vector<CardLineReader::Span> LineSegmenter::segment(const Judge& judge,
+    const std::vector<const CardGlyph*>& ownGlyphs, const std::vector<Reading>& known) const
 {
     using Span = CardLineReader::Span;
     const int pieces = m_reader.pieceCount();
@@ -90,7 +95,11 @@ std::vector<CardLineReader::Span> LineSegmenter::segment(
     for (int p = 0; p < pieces; ++p) {
         const CardRect b = m_reader.pieceBox(p);
         const Span whole { p, p, b.left, b.right };
-        const CardGlyph glyph = m_reader.glyphOf(whole, m_capital);
+        CardGlyph made;
+        const bool given = ownGlyphs.size() == size_t(pieces);
+        if (!given)
+            made = m_reader.glyphOf(whole, m_capital);
+        const CardGlyph& glyph = given ? *ownGlyphs[size_t(p)] : made;
         const bool marker = glyph.isMarker();
         // Full stops and commas stand alone; an apostrophe on a card is
         // more often the broken-off top of a letter.
@@ -192,12 +201,15 @@ std::vector<CardGlyph> LineSegmenter::mend(std::vector<CardGlyph> glyphs,
         return glyphs;
     // The readings at hand are those of the reader's own pieces, one per
     // glyph but the blanks between words.
+    std::vector<const CardGlyph*> own;
     std::vector<Reading> known;
-    if (read.size() == glyphs.size())
-        for (size_t i = 0; i < glyphs.size(); ++i)
-            if (!(glyphs[i].image.width() == 1 && glyphs[i].image.height() == 1))
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        if (!(glyphs[i].image.width() == 1 && glyphs[i].image.height() == 1)) {
+            own.push_back(&glyphs[i]);
+            if (read.size() == glyphs.size())
                 known.push_back({ read[i].text, read[i].agreement, read[i].uncertain });
-    const std::vector<CardLineReader::Span> spans = segment(judge, known);
+        }
+    const std::vector<CardLineReader::Span> spans = segment(judge, own, known);
     bool same = int(spans.size()) == m_reader.pieceCount();
     for (size_t i = 0; i < spans.size() && same; ++i) {
         const CardRect b = m_reader.pieceBox(int(i));

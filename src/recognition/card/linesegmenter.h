@@ -13,10 +13,12 @@ namespace veldra {
 // Mends the cut of a line with the classifier's help. Where blur was undone
 // the threshold both joins letters whose halos still touch and breaks thin
 // strokes off a letter; the line's pieces are then an over- and
-// under-segmentation at once. Adjacent pieces may be joined into one
-// character, a wide piece cut at the thin places of its ink, and dynamic
-// programming picks the sequence of characters the templates agree with
-// best, weighed by the width each character covers.
+// under-segmentation at once. Pieces in doubt may be joined with their
+// neighbours into one character or cut at the thin places of their ink,
+// and dynamic programming picks the sequence of characters the templates
+// agree with best, weighed by the width each covers, with a prior on the
+// width each character should have. In a crisp line only pieces no
+// template agrees with (a tight pair of digits) are mended.
 class LineSegmenter
 {
 public:
@@ -41,10 +43,8 @@ public:
     void setThorough(bool thorough) { m_thorough = thorough; }
     bool thorough() const { return m_thorough; }
 
-    // The best sequence of spans over the line's pieces. known: the
-    // readings of the pieces as the reader cut them, when they are at hand.
-    std::vector<CardLineReader::Span> segment(
-        const Judge& judge, const std::vector<Reading>& known = {}) const;
+    // The best sequence of spans over the line's pieces.
+    std::vector<CardLineReader::Span> segment(const Judge& judge) const;
 
     // The glyphs of a line as the reader cut it (read: their readings)
     // with the cut mended, in a line that was sharpened or where some
@@ -93,6 +93,10 @@ private:
         // A marker that is never part of a character.
         bool fixed = false;
     };
+    // ownGlyphs, known: the glyphs and readings of the pieces as the
+    // reader cut them, when they are at hand (else they are made).
+    std::vector<CardLineReader::Span> segment(const Judge& judge,
+        const std::vector<const CardGlyph*>& ownGlyphs, const std::vector<Reading>& known) const;
     double widthExcess(const CardLineReader::Span& span, const Reading& reading) const;
     double value(const CardLineReader::Span& span, int width, const Reading& reading) const;
     const CardLineReader& m_reader;
