@@ -244,6 +244,11 @@ private Q_SLOTS:
         QCOMPARE(characters(glyphs), 2);
         QVERIFY(glyphs[1].box.left <= left + 1);
         QVERIFY(glyphs[1].box.right >= right - 1);
+
+        // Not thorough (a crisp line), strokes some template agrees with
+        // stay as they are.
+        segmenter.setThorough(false);
+        QVERIFY(sameSpans(segmenter.segment(judge), ownCut(reader)));
     }
 
     // However much a judge likes wide characters, no character spans a
