@@ -7,6 +7,7 @@
 #include "charclassifier.h"
 #include "confusionrules.h"
 #include "lightingcorrector.h"
+#include "linesegmenter.h"
 #include "linetext.h"
 #include "skewcorrector.h"
 #include "templatestore.h"
@@ -113,6 +114,8 @@ std::vector<LineCharacter> BCR::recognise(const std::vector<CardGlyph>& glyphs,
                     = *std::max_element(classifier.votes().begin(), classifier.votes().end());
                 votes += best;
                 character.uncertain = best <= 0;
+                character.agreement
+                    = templates.empty() ? 0.0 : double(best) / double(templates.size());
             }
             ++classified;
         }
@@ -272,45 +275,23 @@ std::vector<std::string> BCR::readCard(const std::string& path)
                     lineScore = otherScore;
                 }
             }
-            // A character no template agrees with is often two characters
-            // that touch: letters whose halos still touch in a sharpened
-            // line, a tight pair (two digits) in any line. It is cut at its
-            // thinnest column when both halves are then recognised. In a
-            // crisp line only a box as wide as two digits is cut: a single
-            // odd letter would fall into strokes that pass for characters.
+            // The cut is mended where the classifier disagrees with it:
+            // letters whose halos still touch or that the threshold broke
+            // into strokes in a sharpened line, a tight pair (two digits)
+            // no template agrees with in any line.
             {
-                const float pairWidth = reader.sharpened() ? 0.0f : 2 * digitWidth * lineCapital;
-                // A crisp line where much is unrecognised is noise, not
-                // touching pairs.
-                const long unknown = std::count_if(
-                    read.begin(), read.end(), [](const LineCharacter& c) { return c.uncertain; });
-                const bool fewUnknown = 4 * unknown <= long(read.size());
-                std::vector<CardGlyph> cutGlyphs;
-                bool cutAny = false;
-                for (size_t i = 0; i < glyphs.size() && i < read.size(); ++i) {
-                    // ... and no taller than a character: a blob of noise is
-                    // no pair.
-                    const bool pairShaped = reader.sharpened()
-                        || (fewUnknown && float(glyphs[i].box.width()) >= pairWidth
-                            && float(glyphs[i].box.height()) <= 1.15f * lineCapital);
-                    if (read[i].uncertain && !glyphs[i].isMarker() && pairShaped) {
-                        std::vector<CardGlyph> halves = reader.cutApart(glyphs[i].box, lineCapital);
-                        if (halves.size() == 2 && !halves[0].isMarker() && !halves[1].isMarker()) {
-                            double halvesScore = 0;
-                            const std::vector<LineCharacter> two
-                                = recognise(halves, classifier, *lineSet, halvesScore);
-                            if (!two[0].uncertain && !two[1].uncertain) {
-                                cutGlyphs.push_back(std::move(halves[0]));
-                                cutGlyphs.push_back(std::move(halves[1]));
-                                cutAny = true;
-                                continue;
-                            }
-                        }
-                    }
-                    cutGlyphs.push_back(std::move(glyphs[i]));
-                }
-                if (cutAny)
-                    read = recognise(cutGlyphs, classifier, *lineSet, lineScore);
+                const LineSegmenter::Judge judge = [&](const CardGlyph& glyph) {
+                    double agreement = 0;
+                    const std::vector<LineCharacter> one
+                        = recognise({ glyph }, classifier, *lineSet, agreement);
+                    return LineSegmenter::Reading { one.front().text, agreement,
+                        one.front().uncertain };
+                };
+                bool changed = false;
+                glyphs = LineSegmenter(reader, lineCapital)
+                             .mend(std::move(glyphs), read, judge, &changed);
+                if (changed)
+                    read = recognise(glyphs, classifier, *lineSet, lineScore);
             }
             // Ink broken into strokes and specks can agree with the templates
             // better, per piece, than the letters themselves: a reading that

@@ -19,6 +19,8 @@ struct LineCharacter
     float depth = 0;
     // No template agreed with the character (the vote fell back).
     bool uncertain = false;
+    // The winning vote against the number of templates.
+    double agreement = 0;
     bool blank() const { return text == " "; }
 };
 
