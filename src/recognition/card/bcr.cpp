@@ -156,6 +156,7 @@ BCR::BCR(const std::list<std::string>& templatePaths)
             m_familySets.push_back(std::move(set));
             m_monospacedSets.push_back(name == QLatin1String("mono"));
             m_condensedSets.push_back(name == QLatin1String("condensed"));
+            m_sharpenedSets.push_back(name == QLatin1String("sharpened"));
         }
     }
 }
@@ -246,6 +247,13 @@ std::vector<std::string> BCR::readCard(const std::string& path)
             // The line's type family: the set whose references agree best.
             for (size_t f = 0; f < m_familySets.size(); ++f) {
                 if (m_monospacedSets[f] && !monospaced)
+                    continue;
+                // Templates of glyphs as the sharpener leaves them read only
+                // sharpened lines, and only at the threshold found: the
+                // darker one thins and breaks the glyphs beyond what they
+                // learned, and their pieces would agree with them better
+                // than the letters.
+                if (m_sharpenedSets[f] && (!reader.sharpened() || bias > 0))
                     continue;
                 const double margin = m_condensedSets[f] && !condensed
                     ? std::max(m_familyMargin, wideCondensedMargin)
