@@ -124,7 +124,7 @@ std::vector<LineCharacter> BCR::recognise(const std::vector<CardGlyph>& glyphs,
         if (!glyph.mark && m_ruleGroups && !glyph.shape.isEmpty() && character.text.size() == 1
             && std::strchr("lI1|", character.text[0]) != nullptr
             && ConfusionRules(glyph.shape).dottedStem())
-            character.text = "i";
+            character.text.assign(1, 'i');
         if (glyph.mark && character.text.size() == 1) {
             const auto base = static_cast<unsigned char>(character.text[0]);
             char32_t composed = m_tables.compose(base, markCharacter(glyph.mark));
