@@ -195,9 +195,12 @@ std::vector<CardGlyph> LineSegmenter::mend(std::vector<CardGlyph> glyphs,
 {
     if (changed)
         *changed = false;
-    const bool unknown
-        = std::any_of(read.begin(), read.end(), [](const LineCharacter& c) { return c.uncertain; });
-    if (!(m_thorough || unknown) || m_reader.pieceCount() == 0)
+    const long unknown = std::count_if(
+        read.begin(), read.end(), [](const LineCharacter& c) { return c.uncertain; });
+    // A crisp line where much is unrecognised is noise (a face, a logo),
+    // not touching pairs: mended, it would pass for text.
+    const bool fewUnknown = unknown > 0 && 4 * unknown <= long(read.size());
+    if (!(m_thorough || fewUnknown) || m_reader.pieceCount() == 0)
         return glyphs;
     // The readings at hand are those of the reader's own pieces, one per
     // glyph but the blanks between words.
