@@ -198,7 +198,7 @@ std::vector<CardGlyph> LineSegmenter::mend(std::vector<CardGlyph> glyphs,
     const long unknown = std::count_if(
         read.begin(), read.end(), [](const LineCharacter& c) { return c.uncertain; });
     // A crisp line where much is unrecognised is noise (a face, a logo),
-    // not touching pairs: mended, it would pass for text.
+    // not letters that touch.
     const bool fewUnknown = unknown > 0 && 4 * unknown <= long(read.size());
     if (!(m_thorough || fewUnknown) || m_reader.pieceCount() == 0)
         return glyphs;
