@@ -301,6 +301,9 @@ private Q_SLOTS:
         QTest::newRow("known character") << false << "0" << 0.6 << 0;
         QTest::newRow("halves unknown") << true << "0" << -0.1 << 0;
         QTest::newRow("halves are brackets") << true << ")" << 0.8 << 0;
+        // Much unknown: noise (a face, a logo) that mended would pass for
+        // text.
+        QTest::newRow("noise") << true << "0" << 0.6 << -1;
     }
     void crispLineMendsOnlyUnknownPieces()
     {
@@ -324,6 +327,11 @@ private Q_SLOTS:
         readings.back().text = std::string(1, 'm');
         readings.back().uncertain = uncertain;
         readings.back().agreement = uncertain ? -0.1 : 0.6;
+        if (more < 0) {
+            for (LineCharacter& c : readings)
+                c.uncertain = true;
+            more = 0;
+        }
         int judged = 0;
         auto judge = [&](const CardGlyph& g) {
             ++judged;
