@@ -67,9 +67,6 @@ public:
     static constexpr int coarseSide = 250;
     static constexpr int fineSide = 1000;
     static constexpr int tolerance = 25;
-    // The narrowest digit against the capital height (a 1 in its cell of a
-    // proportional font): two touching digits are at least twice as wide.
-    static constexpr float digitWidth = 0.55f;
 
     // The typical width of a line's letters against the same letters in
     // type of normal width (median over the letters whose width tells, at a
