@@ -62,7 +62,7 @@ enum Class {
     rf = 68,
     tt = 70,
     oslash = 77,
-    oslash2 = 78
+    fi = 78
 };
 
 } // namespace
@@ -258,8 +258,13 @@ int ConfusionRules::apply(int cls, uint32_t groups) const
     case Q:
     case at:
     case oslash:
-    case oslash2:
         return enabled(14) ? ruleQ() : cls;
+    case fi:
+        // The pair stands on two stems with paper between their feet; a
+        // round letter (O, Q, Ø, @) closes its bowl there.
+        if (!bowlClosedBelow() || !(enabled(14) || enabled(18)))
+            return cls;
+        return enabled(14) ? ruleQ() : oslash;
     case ampersand:
         return enabled(15) ? ruleAmpersand() : cls;
     case open:
@@ -646,6 +651,14 @@ int ConfusionRules::rulePR() const
     for (int y = 40; y <= 43; ++y)
         foot = std::max(foot, lastDark(y, 0, 47));
     return right > left && 4 * (foot - left) >= 3 * (right - left) ? R : P;
+}
+
+bool ConfusionRules::bowlClosedBelow() const
+{
+    for (int px = 22; px <= 26; px += 2)
+        if (!darkInColumnFromBottom(px, 36))
+            return false;
+    return true;
 }
 
 int ConfusionRules::ruleQ() const

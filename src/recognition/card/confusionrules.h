@@ -20,7 +20,8 @@ public:
     // P/R, Q/@/Ø, &, brackets, letter pairs f/t), and one more that holds
     // in every type family: an o open on the right is a c (or an e), and a t
     // that bends right above its cross-bar is an f, a b whose bowl does
-    // not close at the bottom an h.
+    // not close at the bottom an h, an fi whose middle closes at the bottom
+    // the round letter.
     int apply(int cls, uint32_t groups = allGroups) const;
 
     static constexpr uint32_t allGroups = (1u << 19) - 1;
@@ -47,6 +48,8 @@ private:
     int firstDark(int y, int xmin, int xmax) const;
     int lastDark(int y, int xmin, int xmax) const;
     bool archBendsRight(int lastRow) const;
+    // Ink in the middle columns near the bottom: a bowl, not two stems.
+    bool bowlClosedBelow() const;
     bool hookAboveBar(int stemLeft) const;
     // Length of the run of dark pixels that starts at the first dark pixel
     // met from the left (or right) side of the row.

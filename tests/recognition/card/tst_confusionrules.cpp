@@ -253,6 +253,32 @@ private Q_SLOTS:
         QCOMPARE(read(Shape(capitalF).bar(10, 39, 36, 43), "r"), QStringLiteral("E"));
     }
 
+    // An fi stands on two stems with paper between their feet; a round
+    // letter voted fi (the class once held a second Ø) closes its bowl
+    // there.
+    void fiOrRound()
+    {
+        const uint32_t family = ConfusionRules::familyGroups;
+        // The f's stem, its arch over to the i and its cross-bar, the i's
+        // stem from the height of the small letters.
+        const Shape fi
+            = Shape().bar(8, 4, 12, 43).bar(8, 4, 30, 7).bar(4, 15, 34, 18).bar(30, 15, 34, 43);
+        QCOMPARE(read(fi, "fi"), QStringLiteral("fi"));
+        QCOMPARE(read(fi, "fi", family), QStringLiteral("fi"));
+        // Serifs at both feet, the i's reaching in to the middle.
+        const Shape serifFi = Shape(fi).bar(4, 40, 18, 43).bar(24, 40, 38, 43);
+        QCOMPARE(read(serifFi, "fi"), QStringLiteral("fi"));
+        QCOMPARE(read(serifFi, "fi", family), QStringLiteral("fi"));
+        // Feet that meet: one piece of ink at the bottom, read as the bowl.
+        QCOMPARE(read(Shape(fi).bar(8, 40, 34, 43), "fi", family), QString::fromStdString("\xD8"));
+        QCOMPARE(read(ring(), "fi", family), QString::fromStdString("\xD8"));
+        // The sans-serif set's own rules tell the round letters apart.
+        QCOMPARE(read(ring(), "fi"), QStringLiteral("o"));
+        QCOMPARE(read(ring(), "fi", 0), QStringLiteral("fi"));
+        // Other votes are left alone.
+        QCOMPARE(read(fi, "h", family), QStringLiteral("h"));
+    }
+
     // The R's leg reaches out below its bowl; a P's foot stays by its stem.
     void pOrR()
     {
