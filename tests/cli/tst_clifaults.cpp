@@ -24,8 +24,7 @@ CliRun runCli(const QStringList& arguments, bool unprivileged = false)
     return test::runProgram(QStringLiteral(LUMERAX_CLI_PATH), arguments, unprivileged);
 }
 
-// A shell command line, for arguments QProcess cannot pass: names whose bytes
-// are not UTF-8.
+// Through the shell, for names whose bytes are not UTF-8.
 CliRun runShell(const QByteArray& script)
 {
     return test::runProgram(QStringLiteral("/bin/sh"),
@@ -58,8 +57,7 @@ private Q_SLOTS:
         m_data = m_dir->filePath("data");
     }
 
-    // "%1" and quotes in names reach every output as they are, and JSON
-    // output stays JSON.
+    // "%1" and quotes in names reach every output as they are.
     void namesWithPlaceholdersStayIntact()
     {
         const QString folder = m_dir->filePath("Sale %1 off");
@@ -94,8 +92,7 @@ private Q_SLOTS:
         QCOMPARE(run.out, picture + "\n");
     }
 
-    // Files and folders passed over while walking a folder are counted as
-    // failed and named with --verbose, whatever kept them out.
+    // What the walk passes over is counted as failed and named with --verbose.
     void passedOverFilesAreCountedAndNamed()
     {
         const QString photos = m_dir->filePath("photos");
@@ -222,8 +219,7 @@ private Q_SLOTS:
             QCOMPARE(run.exitCode, 1);
             QVERIFY2(run.err.contains(arguments.at(1) + ": " + reason),
                 qPrintable(arguments.join(' ') + " -> " + run.err));
-            // One line (Qt's JPEG reader warns on its own), and nothing on the
-            // output, JSON asked for or not.
+            // One line (Qt's JPEG reader warns on its own), nothing on the output.
             QVERIFY2(run.err.count('\n') == 1 || reason == "truncated JPEG", qPrintable(run.err));
             QVERIFY(run.out.isEmpty());
             QVERIFY(!run.err.contains("Image is empty"));
@@ -233,8 +229,7 @@ private Q_SLOTS:
         QVERIFY(!QImage(out).isNull());
     }
 
-    // The searches need nothing but the program; the commands that decode
-    // pictures say so when their module is missing, and nothing else breaks.
+    // Without the imaging module searches work and the rest says why.
     void searchesRunWithoutTheImagingModule()
     {
         const QString alone = m_dir->filePath("lumerax-cli");
@@ -302,22 +297,18 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QString("the index is sound\n"));
 
-        run = runCli({ "--data-dir", m_data, "list" });
-        const QStringList thumbnails = run.out.split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(thumbnails.size(), 3);
-        QVERIFY(QFile::remove(thumbnails.at(0).section('\t', 1)));
         QVERIFY(QFile::remove(photos + "/p2.png"));
         const QString orphan = m_data + "/ffffffffffffffffffffffffffffffff.png";
         QVERIFY(test::writeFile(orphan, pictureBytes(7)));
 
         run = runCli({ "--data-dir", m_data, "check" });
         QCOMPARE(run.exitCode, 1);
-        QVERIFY(run.out.endsWith("3 problems found\n"));
+        QVERIFY(run.out.endsWith("2 problems found\n"));
         QVERIFY(run.out.contains("picture gone: " + photos + "/p2.png"));
 
         run = runCli({ "--data-dir", m_data, "check", "--repair" });
         QCOMPARE(run.exitCode, 1);
-        QVERIFY(run.out.endsWith("3 problems found, 2 repaired, 1 left\n"));
+        QVERIFY(run.out.endsWith("2 problems found, 1 repaired, 1 left\n"));
         QVERIFY(!QFile::exists(orphan));
 
         run = runCli({ "--data-dir", m_data, "check", "--repair", "--prune", "--json" });

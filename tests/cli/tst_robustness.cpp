@@ -76,8 +76,7 @@ IndexState inspect(const QString& data)
     return state;
 }
 
-// Waits until the data directory holds at least `count` thumbnails while the indexer still runs,
-// so that a kill lands in the middle of the run however fast the machine is.
+// Waits for count thumbnails while the indexer runs, so the kill lands mid-run.
 bool waitForThumbnails(QProcess* process, const QString& data, int count)
 {
     const QRegularExpression name("^[0-9a-f]{32}\\.\\w+$");

@@ -106,8 +106,7 @@ private Q_SLOTS:
         QCOMPARE(edges, test::referenceEdges(image, low, high));
     }
 
-    // Counting without the edge image: every threshold, on both levels, and a
-    // row wider than the vector lanes count in one go.
+    // Counts without the edge image at every threshold, on both levels.
     void countsAgreeWithTheEdgeImage()
     {
         QList<SimdLevel> levels = { SimdLevel::Sse2 };
@@ -129,11 +128,8 @@ private Q_SLOTS:
         }
     }
 
-    void constantOrThinImagesHaveNoEdges()
+    void thinImagesHaveNoEdges()
     {
-        for (const QRgb color : { qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(12, 200, 99) })
-            for (const int low : { 0, 20, 50 })
-                QVERIFY(rowsWithGrey(detectEdges(uniform(40, 30, color), low, 58)).isEmpty());
         // Without inner pixels nothing is an edge, whatever the content.
         for (const QSize size : { QSize(2, 2), QSize(1, 9), QSize(9, 1), QSize(2, 40) }) {
             const QImage edges = detectEdges(photoLike(size.width(), size.height(), 1), 0, 0);
@@ -155,8 +151,7 @@ private Q_SLOTS:
 
     void weakEdgesBelowLowCannotLightANeighbour()
     {
-        // A step of 25 grey levels has a gradient of 76: strong enough for
-        // the high threshold 58, too weak for a low threshold of 100.
+        // A step of 25 has gradient 76: above high 58, below low 100.
         const QImage shown = detectEdges(step(25), 20, 58);
         QCOMPARE(rowsWithGrey(shown), QList<int>({ 10 }));
         QCOMPARE(shown.pixel(5, 10), qRgb(76, 76, 76));

@@ -1,6 +1,4 @@
-// Every feature value, compared bit for bit with the plain implementation of
-// the same rules, over generated images of every shape and kind and over real
-// photographs.
+// Every feature value bit for bit against the plain implementation of the rules.
 #include "features/edgedetector.h"
 #include "features/featurevector.h"
 #include "features/simdlevel.h"
@@ -92,8 +90,7 @@ void addGeneratedRows()
     QTest::newRow("alpha zero") << clear;
 }
 
-// The photographs shipped with the sources, and any free photographs the
-// system has (scikit-image's sample data in Debian).
+// The shipped photographs, and scikit-image's sample data where installed.
 QStringList photoFiles()
 {
     QStringList files;

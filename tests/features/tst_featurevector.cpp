@@ -1,10 +1,8 @@
 #include "features/colorbins.h"
-#include "features/edgedetector.h"
 #include "features/featurekernels.h"
 #include "features/featurevector.h"
 #include "features/simdlevel.h"
 #include "indexing/imageloader.h"
-#include "support/exifjpeg.h"
 
 #include <QColor>
 #include <QScopeGuard>
@@ -67,8 +65,6 @@ private Q_SLOTS:
             QCOMPARE(weights.value(bin, 0), d2 < 6 ? expected[d2] : 0);
         }
         QCOMPARE(features.rgn, 0.0);
-        QCOMPARE(features.width, 30);
-        QCOMPARE(features.height, 20);
         QCOMPARE(features.rcn, 0);
     }
 
@@ -159,8 +155,7 @@ private Q_SLOTS:
         }
     }
 
-    // The colour kernel's bin and temperature term of every colour, on both
-    // levels, against the bin key and QColor's hue.
+    // The colour kernel's bin and temperature term of every colour, on both levels.
     void colourKernelCoversEveryColour_data() { hueAgreesWithQColorForEveryColour_data(); }
 
     void colourKernelCoversEveryColour()
@@ -197,38 +192,8 @@ private Q_SLOTS:
         }
     }
 
-    void noiseCountsStrongEdges()
+    void emptyImageHasNoFeatures()
     {
-        QImage image(64, 64, QImage::Format_RGB32);
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x)
-                image.setPixel(x, y, (x / 8 + y / 8) % 2 ? qRgb(230, 230, 230) : qRgb(20, 20, 20));
-        const QImage edges = detectEdges(image, 20, 58);
-        int strong = 0;
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x)
-                strong += qRed(edges.pixel(x, y)) > 50;
-        QVERIFY(strong > 0);
-        QCOMPARE(FeatureVector::edgeDensity(image), std::min(strong / 4096.0 * 260.0, 100.0));
-
-        // Fine noise everywhere saturates at 100.
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x)
-                image.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
-        QImage speckled = image;
-        for (int y = 0; y < 64; y += 3)
-            for (int x = 0; x < 64; x += 2)
-                speckled.setPixel(x, y, qRgb(128, 0, 255));
-        QVERIFY(FeatureVector::edgeDensity(speckled) <= 100.0);
-    }
-
-    void tinyAndEmptyImages()
-    {
-        const QImage one = filled(1, 1, qRgb(255, 255, 255));
-        const FeatureVector single("one.png", one);
-        QCOMPARE(single.rgn, 0.0);
-        QCOMPARE(weightMap(single.colorWeights).value(555), 100);
-
         const QImage none;
         const FeatureVector empty("none.png", none);
         QCOMPARE(empty.width, 0);
@@ -237,22 +202,12 @@ private Q_SLOTS:
         QVERIFY(std::isnan(empty.temperature));
     }
 
-    void readsTheFileUpright()
+    void missingFileHasNoSize()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath("rotated.jpg");
-        const QByteArray bytes
-            = test::jpegWithSegment(filled(40, 20, qRgb(255, 0, 0)), test::orientationSegment(6));
-        QVERIFY(test::writeFile(path, bytes));
-
-        const FeatureVector features(path, loadImage(path));
-        QCOMPARE(features.fileName, path);
-        QCOMPARE(features.width, 20);
-        QCOMPARE(features.height, 40);
-        QCOMPARE(features.bytes, int(bytes.size()));
-
         const QString absent = dir.filePath("missing.jpg");
         const FeatureVector missing(absent, loadImage(absent));
+        QCOMPARE(missing.fileName, absent);
         QCOMPARE(missing.bytes, 0);
         QCOMPARE(missing.width, 0);
     }

@@ -26,8 +26,7 @@ public:
     ~AnimationClock() override { uninstall(); }
 
     qint64 elapsed() const override { return m_elapsed; }
-    // Lets ms milliseconds pass for the animations, in steps of a frame so
-    // that one that finishes can start the next in a group or a chain.
+    // Lets ms pass for the animations, a frame at a time, so chains run on.
     void advance(int ms)
     {
         for (int step = 0; step < ms; step += 16) {
@@ -43,8 +42,7 @@ private:
     qint64 m_elapsed = 0;
 };
 
-// Waits until the named single-shot timer below owner has fired; what it
-// set off may delete the owner, and the timer with it.
+// Waits until the named single-shot timer below owner has fired.
 inline bool timerFired(QObject* owner, const char* name)
 {
     const QPointer<QTimer> timer = owner->findChild<QTimer*>(QLatin1String(name));
@@ -67,8 +65,7 @@ inline QImage rendered(QWidget* widget, const QColor& background = Qt::transpare
     return image;
 }
 
-// A turn of the wheel in the middle of the widget; 120 is one notch away
-// from the user.
+// A wheel turn in the widget's middle; 120 is one notch away from the user.
 inline void turnWheel(QWidget* widget, int delta, Qt::KeyboardModifiers modifiers = {})
 {
     const QPointF pos = QRectF(widget->rect()).center();
@@ -115,8 +112,7 @@ public:
         return path;
     }
 
-    // Folders "/photos/fNN", each with perFolder square pictures of one file;
-    // distinct names end in "?folder_row".
+    // Folders "/photos/fNN" of perFolder pictures; distinct names end in "?folder_row".
     QMap<QString, QStringList> grid(int folders, int perFolder, bool distinct = false)
     {
         const QString picture = add(QStringLiteral("square"), 100, 100);

@@ -79,8 +79,7 @@ class TestControls : public QObject
 private Q_SLOTS:
     void initTestCase() { QApplication::setStyle(new ProxyStyle); }
 
-    // The bar moves the window unless it is maximised; its buttons and a
-    // double click maximise, restore, minimise and close it.
+    // The bar moves the window unless maximised; its buttons work.
     void titleBar()
     {
         Window w;
@@ -295,8 +294,7 @@ private Q_SLOTS:
         QCOMPARE(slider.value(), -100);
         QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(-40, 1));
 
-        // At the start, the handle's column between its triangles and the
-        // picture still grabs it, and a drag from there moves it.
+        // At the start, the column between triangles and picture still grabs.
         QCOMPARE(slider.handlePosition(), picture.left());
         const int gap = picture.top() - 2;
         QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(1, gap));

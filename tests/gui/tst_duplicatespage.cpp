@@ -21,8 +21,7 @@ class TestDuplicatesPage : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // The band never turns empty by a maximum below the minimum; "no
-    // maximum" stays -1 at any minimum.
+    // The maximum never drops below the minimum; "no maximum" stays -1.
     void bandKeepsItsEndsInOrder()
     {
         SimilarityBand band;
@@ -41,9 +40,7 @@ private Q_SLOTS:
         QCOMPARE(band.maximum(), band.maximumBox()->maximum());
     }
 
-    // The finder gets the choice made on the page; each group becomes one
-    // row under a heading saying whether its pictures are exact copies,
-    // largest first as the finder gave them.
+    // The finder gets the page's choice; each group is a row under its heading.
     void groupsAreShownAsRows()
     {
         QList<std::pair<bool, int>> asked;
@@ -83,8 +80,7 @@ private Q_SLOTS:
             < DuplicatesPage::heading(1000, groups.at(0)));
     }
 
-    // The folder list's context menu limits the searches to the folder under
-    // the pointer, or lifts the limit.
+    // The folder menu limits the searches to a folder, or lifts the limit.
     void folderMenuChoosesTheScope()
     {
         TabWidget tabs;

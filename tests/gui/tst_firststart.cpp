@@ -17,8 +17,6 @@
 using namespace veldra;
 using namespace veldra::test;
 
-// The first start on an empty index: a hint and a prominent way to add
-// pictures instead of a blank page, and the tour through the samples.
 class TestFirstStart : public QObject
 {
     Q_OBJECT
@@ -65,8 +63,7 @@ private Q_SLOTS:
         QVERIFY(indexPage()->firstStartPanel()->isVisible());
     }
 
-    // The tour indexes copies of every sample folder; the grid replaces the
-    // hint, and the hint comes back when the index is empty again.
+    // The tour indexes copies of the samples; the hint returns on an empty index.
     void tourIndexesTheSamples()
     {
         QSignalSpy finished(Lumerax::instance(), &Lumerax::indexFinished);

@@ -112,8 +112,7 @@ private Q_SLOTS:
         }
     }
 
-    // From a fresh data directory to a search result and a move between
-    // folders, as a user does it.
+    // From a fresh data directory to a search and a move, as a user does it.
     void endToEnd()
     {
         auto* window = new LumeraxGUI;
@@ -153,8 +152,7 @@ private Q_SLOTS:
             QVERIFY(QFile::exists(thumbnail));
         QVERIFY(tabs->folderModel()->findFolder(m_red));
 
-        // A colour search brings the colour page to the front, off the
-        // folder tab, with the red pictures first.
+        // A colour search brings its page up, red pictures first.
         auto* colorPage = window->findChild<ColorSearchPage*>("m_colorSearchPage");
         colorPage->findSimilarColor({ QColor(220, 30, 30) });
         QTRY_COMPARE_WITH_TIMEOUT(stack->currentWidget(), colorPage, 30000);
@@ -189,8 +187,7 @@ private Q_SLOTS:
         QCOMPARE(listing.value(m_red).size(), 3);
         QCOMPARE(listing.value(m_blue).first(), moving);
 
-        // A drop whose file cannot move (the name is taken there) is said,
-        // and the grid goes back to where the files are.
+        // A move refused (the name is taken) is said; the grid shows the truth.
         QVERIFY(QFile::copy(m_blue + "/" + name, m_red + "/" + name));
         std::unique_ptr<QMimeData> back(model->mimeData({ model->index(0, 0, target) }));
         QVERIFY(model->dropMimeData(back.get(), Qt::MoveAction, 0, 0, folderIndex(model, m_red)));
@@ -204,8 +201,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(m_red + "/" + name));
     }
 
-    // The removal entry asks first, then takes the pictures out of the index
-    // and the folder list; the files stay.
+    // Removal asks first, then drops the pictures from the index; files stay.
     void removalAsksAndKeepsTheFiles_data()
     {
         QTest::addColumn<bool>("confirm");
@@ -252,8 +248,7 @@ private Q_SLOTS:
             QCOMPARE(bar->value(), 150);
     }
 
-    // Pictures indexed while the window is open reach the grid in batches,
-    // without a reset and without moving the place shown.
+    // Pictures indexed meanwhile arrive without a reset or a jump.
     void picturesArriveWhileIndexing()
     {
         QVERIFY(m_window);

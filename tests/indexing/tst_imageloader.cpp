@@ -46,28 +46,17 @@ quint32 crc32(const QByteArray& bytes)
     return ~crc;
 }
 
-// A small picture whose header claims w x h pixels: what a decompression
-// bomb looks like before decoding.
-QByteArray claimingSize(const char* format, int w, int h)
+// A small PNG whose header claims side x side pixels, its checksum mended.
+QByteArray pngBomb(int side)
 {
-    QByteArray bytes = imageBytes(leftRed(16, 16), format);
-    const auto put16 = [&](qsizetype at, int v) {
-        bytes[at] = char(v >> 8);
-        bytes[at + 1] = char(v);
+    QByteArray bytes = imageBytes(leftRed(16, 16), "PNG");
+    const auto put32 = [&](qsizetype at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char(v >> (24 - 8 * i));
     };
-    if (qstrcmp(format, "JPEG") == 0) {
-        const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
-        put16(sof + 5, h);
-        put16(sof + 7, w);
-    } else {
-        put16(16, w >> 16);
-        put16(18, w);
-        put16(20, h >> 16);
-        put16(22, h);
-        const quint32 crc = crc32(bytes.mid(12, 17));
-        put16(29, int(crc >> 16));
-        put16(31, int(crc & 0xFFFF));
-    }
+    put32(16, quint32(side));
+    put32(20, quint32(side));
+    put32(29, crc32(bytes.mid(12, 17)));
     return bytes;
 }
 
@@ -227,10 +216,7 @@ private Q_SLOTS:
         QCOMPARE(readExif(QByteArrayView(bytes)).orientation, orientation);
     }
 
-    // Every orientation, mirrored ones too, as QImageReader's automatic
-    // transformation turns it; the four plain ones exactly as this loader
-    // always turned them (smooth QImage::transformed), so their stored
-    // features stay.
+    // As Qt's auto-transform; the plain four as smooth QImage::transformed, as stored.
     void allEightOrientationsAsQtAutoTransforms_data()
     {
         QTest::addColumn<int>("orientation");
@@ -268,8 +254,7 @@ private Q_SLOTS:
                     .convertToFormat(QImage::Format_RGB32));
     }
 
-    // Decoded by content, not by name; what cannot be read says why and
-    // has no EXIF either.
+    // Decoded by content, not by name; what cannot be read says why.
     void decodesByContentAndFailuresSayWhy()
     {
         const QString misnamed = m_dir->filePath("really-a-png.jpg");
@@ -309,8 +294,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("suffix");
         // Named as the other format: the content decides.
-        QTest::newRow("jpeg named png") << claimingSize("JPEG", 15000, 15000) << "png";
-        QTest::newRow("png named jpg") << claimingSize("PNG", 15000, 15000) << "jpg";
+        QTest::newRow("jpeg named png") << bombJpeg(15000) << "png";
+        QTest::newRow("png named jpg") << pngBomb(15000) << "jpg";
     }
 
     void bombsAreRefusedBeforeDecoding()
@@ -340,8 +325,7 @@ private Q_SLOTS:
             QCOMPARE(error, "40 x 20 pixels, above the limit of 0.000799 megapixels");
             QVERIFY(!loadImage(path, nullptr, 0).isNull());
         }
-        // The header is read as declared: a frame header in the middle of
-        // nowhere is not taken for the picture's size.
+        // A frame header out of place is not taken for the size.
         QCOMPARE(jpegSize(imageBytes(leftRed(40, 20), "JPEG")), QSize(40, 20));
         QCOMPARE(jpegSize(QByteArray("\xFF\xD8\xFF", 3)), QSize());
         QCOMPARE(jpegSize(imageBytes(leftRed(40, 20), "PNG")), QSize());
@@ -375,8 +359,7 @@ private Q_SLOTS:
         QTest::newRow("segment length zero") << QByteArray("\xFF\xD8\xFF\xE0\x00\x00", 6) << false;
         QTest::newRow("only the start marker") << QByteArray("\xFF\xD8", 2) << false;
         QTest::newRow("not a jpeg") << QByteArray("\x89PNG\r\n\x1a\n", 8) << true;
-        // The scan ends at the first marker that is neither a stuffed zero
-        // nor a restart marker.
+        // The scan ends at a marker that is no stuffed zero or restart.
         const QByteArray scan("\xFF\xD8\xFF\xDA\x00\x02"
                               "ab\xFF\x00"
                               "c\xFF\xD3"
@@ -429,8 +412,7 @@ private Q_SLOTS:
         QCOMPARE(thumbnailPath("/data", path), "/data/" + name);
     }
 
-    // Names that the Latin-1 digest of the stem gave one thumbnail: every
-    // pair must now get two.
+    // Pairs the old Latin-1 digest of the stem gave one thumbnail.
     void thumbnailNamesAreUniquePerFile_data()
     {
         QTest::addColumn<QString>("first");
@@ -506,9 +488,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("box");
         QTest::addColumn<int>("format");
         QTest::addColumn<int>("alpha");
-        // Block sizes from 2 (just twice the thumbnail) to the cap of 16,
-        // sides that are no multiple of the block, formats summed as they are
-        // and one that is not.
+        // Blocks of 2 to 16, sides no multiple of them, and every format.
         const auto row = [](const char* name, QSize source, int box,
                              QImage::Format format = QImage::Format_RGB32, int alpha = 255) {
             QTest::newRow(name) << source << box << int(format) << alpha;

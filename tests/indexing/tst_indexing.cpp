@@ -94,8 +94,7 @@ private Q_SLOTS:
         QCOMPARE(m_lumerax->indexingFuture().results(), QList<int>(8, AlreadyIndexed));
     }
 
-    // A batch added while one runs waits its turn, also when the running
-    // one's future has finished but its end is not reported yet.
+    // A batch added while one runs, or just ended unreported, waits its turn.
     void queuedBatchesRunOneAfterTheOther_data()
     {
         QTest::addColumn<bool>("firstDone");
@@ -179,8 +178,7 @@ private Q_SLOTS:
     {
         const QStringList files = writePictures(m_index->path() + "/photos", 2);
         QVERIFY(index({ files.first() }));
-        // As a killed indexer leaves them: a thumbnail whose row was never
-        // committed, and a stored one whose marker was not yet removed.
+        // As a killed indexer leaves them: an uncommitted and a committed thumbnail.
         const QString lost = thumbnailPath(files.last());
         const QString kept = thumbnailPath(files.first());
         QVERIFY(QFile::copy(kept, lost));

@@ -70,8 +70,7 @@ void writeIcc(jpeg_compress_struct& info, const IccChunks& icc)
     }
 }
 
-// Encodes with libjpeg directly, since Qt's writer offers no choice of
-// sampling, restart interval or colour space.
+// libjpeg directly: Qt's writer has no choice of sampling, restarts or colours.
 QByteArray encode(const QImage& source, const Encoding& e, const IccChunks& icc = {})
 {
     const QImage image = source.convertToFormat(QImage::Format_RGB888);

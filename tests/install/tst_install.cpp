@@ -11,8 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// `cmake --install` into a prefix the build never saw: what lands there must
-// pass the desktop's validators and the programs must work from there.
+// `cmake --install` into a prefix the build never saw.
 class TestInstall : public QObject
 {
     Q_OBJECT
@@ -39,8 +38,7 @@ private:
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
-    // A private home for a program of the prefix: no data directory named,
-    // so it must choose one itself.
+    // A private home that names no data directory.
     static QProcessEnvironment privateHome(const QString& home)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -103,8 +101,7 @@ private Q_SLOTS:
             QVERIFY2(output.trimmed().isEmpty(), qPrintable(output));
         }
 
-        // Every type offered to the desktop is one the program can read, and
-        // the everyday ones are offered.
+        // Every type offered can be read; the everyday ones are offered.
         QFile raw(file);
         QVERIFY(raw.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(raw.readAll());
@@ -151,8 +148,7 @@ private Q_SLOTS:
     }
 #endif
 
-    // The manual page names every command and every option the tool has,
-    // and troff reads it without a warning.
+    // The manual page names every command and option; troff takes it.
     void manualPageCoversTheTool()
     {
         QFile page(prefixed(QStringLiteral(LUMERAX_INSTALL_MANDIR) + "/man1/lumerax-cli.1"));
@@ -193,8 +189,7 @@ private Q_SLOTS:
         QVERIFY2(warnings.trimmed().isEmpty(), qPrintable(warnings));
     }
 
-    // From a prefix it was not built for, the tool finds its templates and
-    // keeps its index in the per-user locations, never beside itself.
+    // Installed, the tool finds its data and keeps its index per user.
     void installedToolUsesItsDataAndTheUserLocations()
     {
         const QString cli = prefixed(QStringLiteral(LUMERAX_INSTALL_BINDIR)) + "/lumerax-cli";
@@ -221,9 +216,7 @@ private Q_SLOTS:
             qPrintable(output));
     }
 
-    // What an earlier version kept under the organisation name with spaces
-    // moves to the new places once: the index with its thumbnails, and the
-    // settings of the native store.
+    // An earlier version's index and settings move to the new places once.
     void earlierVersionsDataIsTakenOver()
     {
         QTemporaryDir home;

@@ -21,8 +21,7 @@ private:
     QTemporaryDir m_dir;
 
 private Q_SLOTS:
-    // Pictures of every folder level, in name order; everything else, hidden
-    // names, the data directory and dangling links are passed over quietly.
+    // Pictures of every level in name order; hidden, data and dangling ones passed over.
     void foldersAreSearchedThrough()
     {
         QVERIFY(m_dir.isValid());
@@ -45,8 +44,7 @@ private Q_SLOTS:
         QVERIFY(found.skipped.isEmpty());
     }
 
-    // Files are taken as they are, every picture once, and named paths that
-    // cannot be read come back with the reason.
+    // Files are taken as they are; unreadable named paths come back with the reason.
     void namedPaths()
     {
         QVERIFY(QDir().mkpath(path("named")));
@@ -64,8 +62,7 @@ private Q_SLOTS:
         QVERIFY(collectImageFiles({}, path("data")).files.isEmpty());
     }
 
-    // A name that is not UTF-8 is reported, not turned into one that names
-    // nothing.
+    // A name that is not UTF-8 is reported, not mangled.
     void namesThatAreNotUtf8AreReported()
     {
         QVERIFY(QDir().mkpath(path("raw")));

@@ -84,9 +84,7 @@ private Q_SLOTS:
         m_index.reset();
     }
 
-    // A sound index reports nothing. Every kind of drift at once: reported
-    // without touching anything, mended by a repair except the vanished
-    // picture, which only pruning removes.
+    // Every kind of drift: reported untouched, then repaired; only pruning drops a lost picture.
     void eachKindOfDriftIsFoundAndMended()
     {
         QVERIFY(checkIndex(*m_library, CheckMode::RepairAndPrune).findings.isEmpty());
@@ -169,8 +167,7 @@ private Q_SLOTS:
         QVERIFY(checkIndex(*m_library).findings.isEmpty());
     }
 
-    // Pruning the last picture of a folder drops the folder row too, and a
-    // row whose folder row is gone counts as vanished.
+    // Pruning empties folders; a row without its folder row counts as vanished.
     void pruningEmptiesFoldersAndCatchesRowsWithoutFolder()
     {
         const QString other = m_index->path() + "/other/lone.png";
@@ -207,8 +204,7 @@ private Q_SLOTS:
         QFETCH_GLOBAL(QString, engine);
         if (engine != "QSQLITE")
             QSKIP("a damaged index structure is made here with SQLite's writable schema");
-        // The index's declaration no longer matches its entries, as after a
-        // torn write of the index pages.
+        // The index's declaration no longer matches its entries.
         QVERIFY(execSql("PRAGMA writable_schema = ON"));
         QVERIFY(
             execSql("UPDATE sqlite_master SET sql = 'create index imagesByThumbnail on images ( "

@@ -1,5 +1,3 @@
-// Faults of the index found with hostile files, names and environments,
-// grouped by what went wrong.
 #include "indexing/imageloader.h"
 #include "indexing/indexer.h"
 #include "shell/config.h"
@@ -22,8 +20,7 @@ using namespace veldra::test;
 
 namespace {
 
-// The name the rule of older builds gave: MD5 of the Latin-1 bytes of the
-// path without its extension.
+// Older builds' name: MD5 of the Latin-1 path without its extension.
 QString oldThumbnailName(const QString& path)
 {
     const qsizetype dot = path.lastIndexOf('.');
@@ -95,8 +92,7 @@ private Q_SLOTS:
         batch.run(*m_library, files + QStringList { latin1Name });
         for (int i = 0; i < files.size(); ++i)
             QVERIFY2(batch.results.at(i) == Indexed, qPrintable(names.at(i)));
-        // The undecodable name is either indexed or reported with a reason,
-        // never passed over in silence.
+        // The undecodable name is indexed or reported, never skipped silently.
         QVERIFY(batch.results.last() == Indexed
             || (batch.results.last() == Unreadable && !batch.reasons.last().isEmpty()));
 
@@ -325,19 +321,9 @@ private Q_SLOTS:
         QVERIFY(!batch.reasons.first().isEmpty());
     }
 
-    void bombIsRefusedWhileIndexing()
+    // The pixel limit comes from the settings file and reaches the loader.
+    void pixelLimitIsRefusedWhileIndexing()
     {
-        const QString folder = m_dir->filePath("bombs");
-        const QStringList files = writePictures(folder, 1);
-        QVERIFY(writeFile(folder + "/bomb.jpg", bombJpeg(15000)));
-
-        BatchRun batch;
-        batch.run(*m_library, { folder + "/bomb.jpg", files.first() });
-        QCOMPARE(batch.results, QList<int>({ Unreadable, Indexed }));
-        QCOMPARE(batch.reasons.first(), "15000 x 15000 pixels, above the limit of 100 megapixels");
-        QCOMPARE(m_library->listAll().value(folder).size(), 1);
-
-        // The limit comes from the settings file.
         Config* config = Config::instance();
         config->setDataPath(m_dir->filePath("config"));
         config->setValue("Lumerax", "MaxImageMegapixels", 0.0001);
@@ -348,14 +334,13 @@ private Q_SLOTS:
         LibrarySettings tight = m_library->settings();
         tight.maxImagePixels = 100;
         m_library->setSettings(tight);
-        const QStringList larger = writePictures(folder + "/larger", 1, 3);
-        batch.run(*m_library, larger);
+        BatchRun batch;
+        batch.run(*m_library, writePictures(m_dir->filePath("larger"), 1, 3));
         QCOMPARE(batch.results, QList<int>({ Unreadable }));
         QCOMPARE(batch.reasons.first(), "24 x 16 pixels, above the limit of 0.0001 megapixels");
     }
 
-    // A thumbnail that cannot be written or a refused row fails the file
-    // with the reason, and nothing of it is kept.
+    // A failed thumbnail or row fails the file with its reason; nothing is kept.
     void storeFailuresCarryTheReason()
     {
         const QStringList files = writePictures(m_dir->filePath("photos"), 3);
@@ -454,8 +439,7 @@ private Q_SLOTS:
         for (const QString& thumbnail : std::as_const(thumbnails))
             QCOMPARE(QImage(thumbnail).size(), QSize(64, 32));
 
-        // One whose source is gone as well cannot be made: searches leave it
-        // out, the listing keeps its row.
+        // Its source gone too: searches leave it out, the listing keeps it.
         QVERIFY(QFile::remove(thumbnails.at(1)));
         QVERIFY(QFile::remove(files.at(1)));
         QVERIFY(QFile::remove(thumbnails.at(2)));

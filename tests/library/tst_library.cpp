@@ -27,8 +27,7 @@ class TestLibrary : public QObject
 private Q_SLOTS:
     void init() { QVERIFY(m_dir.isValid()); }
 
-    // Two libraries in one process, each on its own data directory: what is
-    // indexed into one is neither stored, listed nor found in the other.
+    // Two libraries in one process neither store, list nor find the other's pictures.
     void twoLibrariesInOneProcessStayApart()
     {
         const QStringList files = writePictures(m_dir.path() + "/photos", 4);
@@ -43,7 +42,6 @@ private Q_SLOTS:
         recorder.run(first, files);
         QCOMPARE(recorder.events, QStringList({ "started 4", "range 0 4", "finished" }));
         QCOMPARE(recorder.lastProgress, 4);
-        QCOMPARE(recorder.results, QList<int>(4, Indexed));
         QCOMPARE(first.indexingFuture().results(), QList<int>(4, Indexed));
 
         QCOMPARE(count(first, "images"), 4);

@@ -9,8 +9,7 @@ using namespace veldra;
 
 namespace {
 
-// A public-domain photograph's head (astronaut.png of python3-skimage); the
-// face box inside it was checked by eye.
+// A public-domain head (astronaut.png of python3-skimage), face box checked by eye.
 QImage head()
 {
     static const QImage image = QImage(QStringLiteral(LUMERAX_TEST_DATA "/astronaut-head.jpg"))
@@ -36,8 +35,7 @@ QImage scenery(QSize size)
     return image;
 }
 
-// Pastes the head so that its face box has the given side at topLeft; returns
-// the face box.
+// Pastes the head so that its face box is side wide at topLeft; returns that box.
 QRect pasteFace(QImage& image, QPoint topLeft, int side)
 {
     const double k = double(side) / faceInHead.width();
@@ -96,8 +94,7 @@ private Q_SLOTS:
         QCOMPARE(locateFaces(image, Detector::Default), faces);
     }
 
-    // Positions are scanned several at a time along a row: a face in the
-    // last positions of a row or column is found whatever the width.
+    // Several positions are scanned at once: faces at the last ones are found too.
     void findsAFaceAtTheRightAndBottomEdges_data()
     {
         QTest::addColumn<int>("width");

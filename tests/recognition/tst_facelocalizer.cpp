@@ -47,8 +47,7 @@ private Q_SLOTS:
         QCOMPARE(FaceLocalizer::passedTests(plain, at.x(), at.y(), side), 0);
     }
 
-    // One small change to the face (cells in the 25 x 25 grid set to one grey
-    // level) makes exactly one test of the cascade the first to fail.
+    // One changed block of the face makes exactly one cascade test fail first.
     void eachTestRejectsItsOwnFault_data()
     {
         QTest::addColumn<QRect>("cells");
@@ -99,30 +98,26 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QList<Face>>("faces");
         QTest::addColumn<QVector<QRect>>("expected");
-        QTest::newRow("one face") << QSize(160, 160) << QList<Face> { { QPoint(30, 30), 4 } }
-                                  << QVector<QRect> { square(38, 37, 86) };
-        QTest::newRow("face at the border")
-            << QSize(120, 100) << QList<Face> { { QPoint(20, 0), 4 } }
-            << QVector<QRect> { square(28, 7, 86) };
-        QTest::newRow("wide photo") << QSize(300, 60) << QList<Face> { { QPoint(100, 5), 2 } }
-                                    << QVector<QRect> { square(101, 6, 49) };
+        using F = QList<Face>;
+        using R = QVector<QRect>;
+        const auto row = [](const char* name, QSize size, const F& faces, const R& expected) {
+            QTest::newRow(name) << size << faces << expected;
+        };
+        row("one face", { 160, 160 }, { { QPoint(30, 30), 4 } }, { square(38, 37, 86) });
+        row("face at the border", { 120, 100 }, { { QPoint(20, 0), 4 } }, { square(28, 7, 86) });
+        row("wide photo", { 300, 60 }, { { QPoint(100, 5), 2 } }, { square(101, 6, 49) });
         // The smaller face is found first: smaller windows are scanned first.
-        QTest::newRow("two faces")
-            << QSize(300, 200) << QList<Face> { { QPoint(20, 40), 4 }, { QPoint(180, 90), 3 } }
-            << QVector<QRect> { square(184, 94, 67), square(28, 47, 86) };
-        QTest::newRow("same face in a 200 pixel photo")
-            << QSize(200, 200) << QList<Face> { { QPoint(100, 100), 2 } }
-            << QVector<QRect> { square(101, 101, 49) };
-        // The scan starts at a fifth of the smaller side (80): a 50-pixel face
-        // is not searched for.
-        QTest::newRow("small face in a 400 pixel photo")
-            << QSize(400, 400) << QList<Face> { { QPoint(100, 100), 2 } } << QVector<QRect>();
+        row("two faces", { 300, 200 }, { { QPoint(20, 40), 4 }, { QPoint(180, 90), 3 } },
+            { square(184, 94, 67), square(28, 47, 86) });
+        row("in a 200 pixel photo", { 200, 200 }, { { QPoint(100, 100), 2 } },
+            { square(101, 101, 49) });
+        // The scan starts at a fifth of the smaller side (80).
+        row("small face in a 400 pixel photo", { 400, 400 }, { { QPoint(100, 100), 2 } }, {});
         // The only window of a 25 x 25 photo passes, but nothing confirms it.
-        QTest::newRow("face fills the photo")
-            << QSize(25, 25) << QList<Face> { { QPoint(0, 0), 1 } } << QVector<QRect>();
-        QTest::newRow("24 pixels wide") << QSize(24, 100) << QList<Face>() << QVector<QRect>();
-        QTest::newRow("24 pixels high") << QSize(100, 24) << QList<Face>() << QVector<QRect>();
-        QTest::newRow("plain grey") << QSize(300, 300) << QList<Face>() << QVector<QRect>();
+        row("face fills the photo", { 25, 25 }, { { QPoint(0, 0), 1 } }, {});
+        row("24 pixels wide", { 24, 100 }, {}, {});
+        row("24 pixels high", { 100, 24 }, {}, {});
+        row("plain grey", { 300, 300 }, {}, {});
     }
 
     void locateFindsDrawnFaces()
@@ -138,8 +133,7 @@ private Q_SLOTS:
 
     void emptyImagesHaveNoFaces() { QVERIFY(FaceLocalizer().locate(QImage()).isEmpty()); }
 
-    // Windows below 4 pixels would never grow (trunc(3 * 1.25) is 3), neither
-    // to the start size nor past it.
+    // Windows below 4 pixels never grow (trunc(3 * 1.25) is 3).
     void tinyMinimumSizeStillFinishes_data()
     {
         QTest::addColumn<int>("minimumSize");

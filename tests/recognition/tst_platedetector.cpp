@@ -74,8 +74,7 @@ class TestPlateDetector : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // Plates 80 to 260 pixels wide with characters from 9 to 40 pixels high,
-    // each alone in the picture: no neighbouring candidate confirms them.
+    // Plates alone in the picture, characters 9 to 40 pixels high.
     void findsAPlateAtEveryCharacterHeight_data()
     {
         QTest::addColumn<QRect>("plate");
@@ -136,8 +135,7 @@ private Q_SLOTS:
         QVERIFY(iou(found[2], plates[1]) >= 0.5);
     }
 
-    // Light signs with dark letters are not plates: mixed case, a second line,
-    // broad lettering, serif type.
+    // Light signs with dark letters are not plates.
     void rejectsSigns_data()
     {
         QTest::addColumn<QStringList>("lines");
@@ -195,8 +193,7 @@ private Q_SLOTS:
         QVERIFY(PlateDetector::locate(image).isEmpty());
     }
 
-    // Every picture format gives the plate or no plate, never a crash; the
-    // formats that keep the grey values give the same boxes.
+    // Any format: boxes inside; grey-keeping formats give the same boxes.
     void pictureFormats_data()
     {
         QTest::addColumn<int>("format");
@@ -291,8 +288,7 @@ private Q_SLOTS:
         QImage grey(300, 100, QImage::Format_Grayscale8);
         grey.fill(230);
         QPainter painter(&grey);
-        // Two rows of "letters" (rings) of two heights, and a lower-case-sized
-        // ring right after the first row.
+        // Two rows of rings of two heights, and a smaller ring after the first.
         painter.setPen(QPen(Qt::black, 2));
         for (int i = 0; i < 5; ++i) {
             painter.drawRect(20 + i * 16, 10, 10, 20);

@@ -30,8 +30,7 @@ bool indexUsable(const IndexDatabase& index = *currentIndex())
     return FeatureIndex::withCurrent(index, FeatureIndex::AllColumns, [](const FeatureIndex&) {});
 }
 
-// A photograph-like picture: a gradient sky, a sun and a field, in colours
-// that depend on hue.
+// A photograph-like picture whose colours depend on hue.
 QImage scene(int hue)
 {
     QImage image(320, 240, QImage::Format_RGB32);
@@ -46,8 +45,7 @@ QImage scene(int hue)
     return image;
 }
 
-// True once the file's times lie before the current tick of the clock file
-// times are taken from: a write from now on shows as a later time.
+// True once a write from now on would show as a later file time.
 bool settled(const QString& path)
 {
     struct stat status;
@@ -68,9 +66,7 @@ class TestFeatureIndex : public QObject
 private:
     QString folder() const { return m_index->path() + "/photos"; }
 
-    // Rows written directly, drawn from few values so that every search
-    // meets ties: equal sizes, equal weight rows, equal moods. Some pictures
-    // have no colour row at all.
+    // Rows written directly, from few values so every search meets ties.
     void generate(QSqlDatabase db, int count, quint32 seed, int firstId = 1)
     {
         QRandomGenerator random(seed);
@@ -142,8 +138,7 @@ private:
             const SearchResult mood = moodSearchBySql(*currentIndex(), temperature, noise, balance);
             QCOMPARE(moodSearch(*currentIndex(), temperature, noise, balance), mood);
 
-            // The first results alone, as names: none, one, all but one, all
-            // and more than there are.
+            // The first results alone: none, one, all but one, all and more.
             const int limits[] = { 0, 1, int(expected.size()) - 1, int(images), images + 5 };
             const int limit = std::max(0, limits[round % 5]);
             const IndexDatabase& index = *currentIndex();
@@ -220,8 +215,7 @@ private Q_SLOTS:
         QVERIFY(indexUsable());
     }
 
-    // Values the statements would read differently from the bytes of the
-    // index make the searches take the statements' way.
+    // Values the bytes of the index cannot hold send the searches to SQL.
     void irregularValuesFallBackToTheStatements_data()
     {
         QTest::addColumn<QString>("change");
@@ -244,8 +238,7 @@ private Q_SLOTS:
         compareSearches(30, 9);
     }
 
-    // Writes by this process, by a second connection, and moves and removals
-    // through the store are all seen by the next search.
+    // Writes of this or another connection are seen by the next search.
     void changesAreSeenBeforeTheNextSearch()
     {
         QSqlDatabase db = currentIndex()->connection();
@@ -265,8 +258,7 @@ private Q_SLOTS:
         compareSearches(70, 2);
         QVERIFY(!similaritySearch(*currentIndex(), folder() + "/p60.jpg").isEmpty());
 
-        // A rename keeps the number of rows: the path handed out before must
-        // not be handed out again.
+        // A rename keeps the row count: the old path must not come back.
         const QString renamed = m_index->dataPath() + "/renamed.jpg";
         QVERIFY(!moodSearch(*currentIndex(), 0, 0, 50).contains(renamed));
         QVERIFY(execSql("update images set timg = 'renamed.jpg' where id = 11", db));
@@ -303,8 +295,7 @@ private Q_SLOTS:
             bytes[at] = char(bytes[at] ^ 1);
             return bytes;
         };
-        // 40 names of 7 or 8 bytes end the file; the colour weights come
-        // before them.
+        // 40 names of 7 or 8 bytes end the file, the weights before them.
         const QByteArray flippedName = flip(whole.size() - 100);
         const QByteArray flippedWeight = flip(whole.size() - 400 - 2000);
         const QByteArray flippedHeader = flip(40);
@@ -326,8 +317,7 @@ private Q_SLOTS:
             QCOMPARE(index.size(), std::size_t(0));
         }
 
-        // A process starting on a damaged file rebuilds and writes a good one,
-        // whichever search first reads the damaged array.
+        // A damaged file is rebuilt whichever search first reads it.
         for (const QByteArray& bad : { flippedName, flippedWeight }) {
             QVERIFY(writeFile(path, bad));
             QVERIFY(m_index->library().open());
@@ -340,9 +330,7 @@ private Q_SLOTS:
         QVERIFY(index.verify(FeatureIndex::AllColumns));
     }
 
-    // A damaged weight anywhere (first piece, middle, tail after the last
-    // block) makes the scan answer nothing and mark the index; the next
-    // search rebuilds and answers as the statements do.
+    // A damaged weight anywhere fails the scan; the next search rebuilds.
     void theScanChecksTheWeightsItReads()
     {
         QSqlDatabase db = currentIndex()->connection();
@@ -409,8 +397,7 @@ private Q_SLOTS:
         }
     }
 
-    // The feature file answers alone while its stamp vouches that neither it
-    // nor the database changed; any change to either sends the search back.
+    // The stamped file answers alone until it or the database changes.
     void aStampedFileAnswersUntilTheDatabaseChanges()
     {
         QSqlDatabase db = currentIndex()->connection();
@@ -439,8 +426,7 @@ private Q_SLOTS:
             return std::pair { moodSearchBySql(*currentIndex(), 10, 20, 40),
                 rgbColorSearchBySql(*currentIndex(), colors) };
         };
-        // Nothing waits in the log and the file has settled: a search
-        // through the index brings its feature file up to date and stamps it.
+        // Log empty and file settled: a search updates and stamps the file.
         const auto settle = [&] {
             QVERIFY(execSql("PRAGMA wal_checkpoint(TRUNCATE)", db));
             QTRY_VERIFY(settled(file));
@@ -500,8 +486,7 @@ private Q_SLOTS:
         QVERIFY(!fromFile());
     }
 
-    // A folder keeps those below it, not one that merely starts with its
-    // name; the band keeps both ends. Distances are computed here.
+    // A folder scope keeps its subfolders, not name prefixes; bands keep both ends.
     void scopesLimitTheSearches()
     {
         QSqlDatabase db = currentIndex()->connection();
@@ -579,8 +564,7 @@ private Q_SLOTS:
         QVERIFY(moodSearch(*currentIndex(), 20, 40, 30, { folder() + "/nothing" }).isEmpty());
     }
 
-    // Byte copies are exact duplicates; re-encoded and resized copies are
-    // found only as similar pictures; other pictures in neither.
+    // Byte copies are exact duplicates, re-encoded or resized ones similar.
     void duplicatesOnConstructedSets()
     {
         const QString photos = folder();
@@ -621,8 +605,7 @@ private Q_SLOTS:
         QCOMPARE(similarPictures(*currentIndex(), 0).first().pictures.size(), 2);
     }
 
-    // Two indexes open side by side answer each from its own rows, and a
-    // change to one leaves the other's answers alone.
+    // Two open indexes answer each from its own rows.
     void eachIndexHasItsOwnFeatures()
     {
         const IndexDatabase& first = m_index->database();

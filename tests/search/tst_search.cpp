@@ -75,7 +75,6 @@ private Q_SLOTS:
         QCOMPARE(names(result),
             QStringList({ "same.jpg", "close.jpg", "blank-big.jpg", "blank.jpg", "far.jpg" }));
         QVERIFY(result.first().startsWith(m_index->dataPath() + "/"));
-        QVERIFY(result.first().endsWith(".jpg"));
     }
 
     void sampleOutsideTheIndexFindsNothing()

@@ -20,8 +20,7 @@ private Q_SLOTS:
         Config::instance()->setDataPath(m_dir->path() + "/data");
     }
 
-    // The data directory is created on first use; settings are read and written
-    // through config.ini at once, so changes from elsewhere are seen.
+    // Settings go through config.ini at once; changes from elsewhere are seen.
     void settingsLiveInConfigIni()
     {
         Config* config = Config::instance();
@@ -53,8 +52,6 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(config->dataPath()).isDir());
     }
 
-    // The engine, socket, database name and sizes are read in the command-line
-    // and indexing tests; these keys only here.
     void librarySettingsAreReadFromTheFile()
     {
         Config* config = Config::instance();
@@ -108,9 +105,7 @@ private Q_SLOTS:
             app + "/thumbs", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
-    // The settings file follows the data: beside it, except in the per-user
-    // data location, whose settings belong in the per-user configuration
-    // location; a data directory that already has one keeps it.
+    // The settings file lies beside the data, or in the user's config location.
     void settingsFileFollowsTheData()
     {
         const QString user = m_dir->path() + "/share/app";
@@ -138,8 +133,7 @@ private Q_SLOTS:
         QCOMPARE(Config::instance()->settingsFile(), m_dir->path() + "/chosen/config.ini");
     }
 
-    // Settings of the earlier organisation name come over once, all of
-    // them; a store that has settings of its own is never overwritten.
+    // Earlier settings come over once, never over settings of its own.
     void earlierSettingsAreTakenOverOnce()
     {
         QSettings old(m_dir->path() + "/old.conf", QSettings::IniFormat);

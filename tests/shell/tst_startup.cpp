@@ -12,8 +12,6 @@
 using namespace veldra;
 using namespace veldra::test;
 
-// What a start does with its command line and the bundled data: which paths
-// it takes, how they reach a running instance, and the tour's copy.
 class TestStartup : public QObject
 {
     Q_OBJECT
@@ -44,8 +42,7 @@ private Q_SLOTS:
         QCOMPARE(veldra::commandLinePaths(arguments, "/work"), paths);
     }
 
-    // The running instance gets the paths back unchanged, also odd ones;
-    // a message without paths (the web address alone, or nothing) has none.
+    // The running instance gets the paths back unchanged, also odd ones.
     void handOverKeepsThePaths()
     {
         const QStringList paths { "/a/b c.jpg", "/ü/ß.png", "/x;y/%20.gif" };
@@ -73,8 +70,7 @@ private Q_SLOTS:
         QCOMPARE(bundledDataPath("bpv", bin), bin + "/bpv");
     }
 
-    // The tour copies the samples with their folders, leaves the user's
-    // copies alone on a second tour, and makes the copies the user's.
+    // The tour copies the samples once and makes the copies the user's.
     void samplePicturesAreCopied()
     {
         QTemporaryDir root;
@@ -100,8 +96,7 @@ private Q_SLOTS:
         QVERIFY(!copySamplePictures(samples, root.path() + "/file/below"));
     }
 
-    // Folders are searched through, files taken as they are, and what names
-    // nothing is reported back; everything else is indexed in one batch.
+    // Named paths are indexed in one batch; what names nothing comes back.
     void namedPathsAreIndexed()
     {
         TestIndex index;

@@ -135,8 +135,7 @@ private Q_SLOTS:
         QCOMPARE(TestIndex::scalar(colors.arg("c_500 + c_0 + c_555").arg(b)).toInt(), 0);
     }
 
-    // The colour row alone, as a repair writes it: a bin the table does not
-    // have is refused with the engine's reason and stores nothing.
+    // The colour row alone, as a repair writes it: an unknown bin stores nothing.
     void colorRowOnItsOwn()
     {
         QSqlDatabase db = currentIndex()->connection();
@@ -183,25 +182,22 @@ private Q_SLOTS:
         QTest::addColumn<int>("position");
         QTest::addColumn<QStringList>("first");
         QTest::addColumn<QStringList>("second");
-        const QStringList f { "f0", "f1", "f2", "f3", "f4" };
-        const QStringList g { "g0", "g1" };
-        QTest::newRow("fourth to the front") << QStringList { "f3" } << "F" << 0
-                                             << QStringList { "f3", "f0", "f1", "f2", "f4" } << g;
-        QTest::newRow("second to the end") << QStringList { "f1" } << "F" << 5
-                                           << QStringList { "f0", "f2", "f3", "f4", "f1" } << g;
-        QTest::newRow("before the last") << QStringList { "f1" } << "F" << 4
-                                         << QStringList { "f0", "f2", "f3", "f1", "f4" } << g;
-        QTest::newRow("two into the other folder")
-            << QStringList { "f4", "f0" } << "G" << 1 << QStringList { "f1", "f2", "f3" }
-            << QStringList { "g0", "f4", "f0", "g1" };
-        QTest::newRow("beyond the end is the end")
-            << QStringList { "f2" } << "G" << 40 << QStringList { "f0", "f1", "f3", "f4" }
-            << QStringList { "g0", "g1", "f2" };
-        QTest::newRow("negative is the front")
-            << QStringList { "g1" } << "F" << -3
-            << QStringList { "g1", "f0", "f1", "f2", "f3", "f4" } << QStringList { "g0" };
-        QTest::newRow("all away: the folder goes") << f << "G" << 0 << QStringList() << f + g;
-        QTest::newRow("nothing") << QStringList() << "G" << 0 << f << g;
+        // Names as one string each: "f3 f0" is { "f3", "f0" }.
+        const auto row = [](const char* name, const char* moved, const char* target, int position,
+                             const char* first, const char* second) {
+            const auto list
+                = [](const char* names) { return QString(names).split(' ', Qt::SkipEmptyParts); };
+            QTest::newRow(name) << list(moved) << QString(target) << position << list(first)
+                                << list(second);
+        };
+        row("fourth to the front", "f3", "F", 0, "f3 f0 f1 f2 f4", "g0 g1");
+        row("second to the end", "f1", "F", 5, "f0 f2 f3 f4 f1", "g0 g1");
+        row("before the last", "f1", "F", 4, "f0 f2 f3 f1 f4", "g0 g1");
+        row("two into the other folder", "f4 f0", "G", 1, "f1 f2 f3", "g0 f4 f0 g1");
+        row("beyond the end is the end", "f2", "G", 40, "f0 f1 f3 f4", "g0 g1 f2");
+        row("negative is the front", "g1", "F", -3, "g1 f0 f1 f2 f3 f4", "g0");
+        row("all away: the folder goes", "f0 f1 f2 f3 f4", "G", 0, "", "f0 f1 f2 f3 f4 g0 g1");
+        row("nothing", "", "G", 0, "f0 f1 f2 f3 f4", "g0 g1");
     }
 
     void rowMoves()
@@ -257,8 +253,7 @@ private Q_SLOTS:
         QCOMPARE(namesOf(from), QStringList({ "b.png", "c.png" }));
         QCOMPARE(sourceImagePath(*currentIndex(), thumbnailName(from + "/a.png")), to + "/a.png");
 
-        // Within its folder only the order changes; nothing moves into a
-        // folder the index does not know.
+        // Within its folder only the order changes; unknown folders take nothing.
         QCOMPARE(moveImages(*currentIndex(), to, 0, { thumbnailPath(to + "/t.png") }).size(), 1);
         QCOMPARE(namesOf(to), QStringList({ "t.png", "a.png", "d.png" }));
         QVERIFY(QFile::exists(to + "/t.png"));
@@ -282,8 +277,7 @@ private Q_SLOTS:
             << QList<int> { 1, 1 } << QStringList { "a", "c", "d", "e" };
     }
 
-    // Rows, colour rows and thumbnails go; the folder's sequence stays
-    // contiguous on both engines; the other folder is untouched.
+    // Rows, colours and thumbnails go; sequences stay contiguous; others untouched.
     void removal()
     {
         QFETCH(QList<int>, removed);
@@ -325,8 +319,7 @@ private Q_SLOTS:
         QCOMPARE(sequencesOf(folderF), contiguous(left.size() + 1));
     }
 
-    // The index forgets pictures; the user's files and anything outside the
-    // data directory stay, whatever path a caller passes.
+    // Only thumbnails in the data directory are deleted, whatever path is passed.
     void removalKeepsTheSourceFiles()
     {
         const QString folder = m_index->path() + "/f";

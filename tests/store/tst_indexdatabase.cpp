@@ -147,8 +147,7 @@ private Q_SLOTS:
             workers << QThread::create([&failures, t] {
                 QSqlDatabase db = test::currentIndex()->connection();
                 for (int i = 0; i < rowsPerThread; ++i) {
-                    // Read first, then write: the pattern that deadlocks
-                    // deferred transactions.
+                    // Read, then write: what deadlocks deferred transactions.
                     const QString path = QString("'/t%1/%2'").arg(t).arg(i);
                     Transaction transaction(db);
                     const bool ok = transaction.active() && rows("folder") >= 0
@@ -200,8 +199,7 @@ private Q_SLOTS:
         QCOMPARE(rows("colors"), 0);
     }
 
-    // The guard rolls back whatever was not committed, however the scope is
-    // left, and says so when it could not begin or commit.
+    // The guard rolls back what was not committed and says when it failed.
     void transactionGuardRollsBackUnlessCommitted()
     {
         QVERIFY(m_database->open());
@@ -235,8 +233,7 @@ private Q_SLOTS:
             QVERIFY(!transaction.commit());
         }
 
-        // One transaction at a time on a connection: a second cannot begin,
-        // and its end does not end the first.
+        // One transaction at a time: a second cannot begin nor end the first.
         {
             Transaction outer(db);
             QVERIFY(outer.active());

@@ -6,8 +6,7 @@ using namespace veldra;
 
 namespace {
 
-// 1000 pixels wide, grid 200, spacing 15, headers 80: four columns with 41
-// extra pixels in each gap. Sections of 5, 0 and 1 thumbnails.
+// 1000 wide, grid 200: four columns, 41 extra pixels a gap; sections of 5, 0, 1.
 ThumbnailLayout threeSections()
 {
     ThumbnailLayout layout;
@@ -43,8 +42,7 @@ private Q_SLOTS:
         layout.setGrid(width, 200);
         QCOMPARE(layout.columns(), columns);
         QCOMPARE(layout.extraSpacing(), extra);
-        // The last cell of a line ends a spacing before the width, give or
-        // take the rounding of the shared room.
+        // The last cell ends a spacing before the width, give or take rounding.
         layout.setSections({ columns });
         if (columns > 1)
             QVERIFY(width - layout.cellRect(0, columns - 1).right() - 1 - 15 < columns);

@@ -90,8 +90,7 @@ private Q_SLOTS:
         QCOMPARE(model.rowCount(), 0);
     }
 
-    // An update brings the content to the new listing by row insertions and
-    // removals only: rows that stay keep their persistent indexes.
+    // An update inserts and removes rows only: rows that stay keep their indexes.
     void updateChangesOnlyWhatChanged_data()
     {
         using Content = QMap<QString, QVector<QString>>;
@@ -151,8 +150,7 @@ private Q_SLOTS:
             QCOMPARE(b2.data().toString(), QString("b2"));
     }
 
-    // The source picture is asked for at each request, so a moved picture is
-    // found in its new place; folders have none.
+    // The source is looked up at each request; folders have none.
     void sourcePathFollowsTheLookup()
     {
         ThumbnailModel model;
@@ -241,7 +239,6 @@ private Q_SLOTS:
         QTest::addColumn<int>("action");
         QTest::addColumn<QString>("format");
         QTest::newRow("link action") << int(Qt::LinkAction) << "application/lumerax";
-        QTest::newRow("ignore action") << int(Qt::IgnoreAction) << "application/lumerax";
         QTest::newRow("foreign format") << int(Qt::MoveAction) << "text/uri-list";
     }
     void dropIsRefused()

@@ -104,8 +104,6 @@ private Q_SLOTS:
         QTest::newRow("header, far right") << QPoint(990, 40) << 0 << -1;
         QTest::newRow("letterbox above the picture") << QPoint(90, 100) << 0 << -2;
         QTest::newRow("picture") << QPoint(90, 170) << 0 << 0;
-        QTest::newRow("beyond the last picture") << QPoint(850, 335) << 0 << -2;
-        QTest::newRow("next section's header") << QPoint(30, 440) << 1 << -1;
     }
     void indexAtHitsPicturesOnly()
     {

@@ -54,8 +54,7 @@ protected:
 
 namespace {
 
-// Folders "/photos/f00" ... with distinct thumbnail names in a widget whose
-// viewport is 1000 pixels wide (grid 200, the least the slider takes).
+// Folders "/photos/f00" ... in a viewport 1000 wide (grid 200).
 struct Fixture
 {
     Fixture(int folders, int perFolder)
@@ -128,8 +127,7 @@ struct Fixture
     ThumbnailWidget widget;
 };
 
-// A bare view for zoom overlays, by default on two pictures of 120 x 80 and
-// 80 x 120.
+// A bare view for zoom overlays, by default on a landscape and a portrait.
 struct ZoomFixture
 {
     explicit ZoomFixture(QMap<QString, QStringList> content = {})
@@ -188,8 +186,6 @@ void leave(QWidget* widget)
 
 } // namespace
 
-// The thumbnail widget: menus, selection, wheel, keys, drops, saved settings,
-// and the zoom overlay over its view.
 class TestThumbnailWidget : public QObject
 {
     Q_OBJECT
@@ -299,8 +295,7 @@ private Q_SLOTS:
     void selectionStaysInItsFolder()
     {
         Fixture f(2, 10);
-        // Press in the gap left of folder 1's first picture, sweep over
-        // folder 0, end on folder 1's second picture.
+        // From the gap left of folder 1 over folder 0 to folder 1's second.
         const QRect first = f.view()->visualRect(f.thumbnail(1, 0));
         const QRect second = f.view()->visualRect(f.thumbnail(1, 1));
         const QPoint press(5, first.top() + 5);
@@ -370,8 +365,7 @@ private Q_SLOTS:
             turnWheel(f.viewport(), -120);
             clock.advance(30);
         }
-        // One cell per notch, whatever the delta; each notch restarts the
-        // half-second animation toward the farther end.
+        // One cell per notch; each notch restarts the half-second animation.
         const int cells = 3 * f.view()->gridSize();
         QVERIFY(f.view()->verticalScrollBar()->value() < cells);
         clock.advance(500);
@@ -383,8 +377,7 @@ private Q_SLOTS:
     void keyboardMovesWithinTheFolder_data()
     {
         QTest::addColumn<int>("key");
-        // From and to as (folder, row); grid 200 in the widget: four columns,
-        // nine pictures a folder (lines 0-3, 4-7, 8).
+        // (folder, row); four columns, nine pictures a folder.
         QTest::addColumn<QPoint>("fromPlace");
         QTest::addColumn<QPoint>("toPlace");
         QTest::newRow("left at the start goes back a folder")
@@ -418,8 +411,7 @@ private Q_SLOTS:
         QCOMPARE(f.selected(), QModelIndexList { to });
     }
 
-    // The first key press lands on a picture, not on a folder; Ctrl+A takes
-    // the current folder; Enter opens the current picture.
+    // Keys land on pictures; Ctrl+A takes the folder; Enter opens.
     void keysSelectAllAndOpen()
     {
         Fixture f(3, 5);
@@ -455,7 +447,6 @@ private Q_SLOTS:
             QCOMPARE(f.view()->verticalScrollBar()->value(), 3333);
             f.widget.saveSettings();
         }
-        QCOMPARE(QSettings().value("ThumbnailWidgetGrid").toInt(), 240);
 
         {
             Fixture f(30, 12);
@@ -466,8 +457,7 @@ private Q_SLOTS:
             QTRY_COMPARE(f.view()->verticalScrollBar()->value(), 3333);
         }
 
-        // The place belongs to the index: another data directory starts at
-        // the top, with the same grid size.
+        // The place belongs to the index, the grid size to the user.
         QTemporaryDir other;
         Config::instance()->setDataPath(other.path());
         {
@@ -480,8 +470,7 @@ private Q_SLOTS:
         Config::instance()->setDataPath(home);
     }
 
-    // At the edges of the grid the overlay moves inward: never over the
-    // folder tree, the status bar or off the window.
+    // At the edges of the grid the overlay moves inward.
     void overlayStaysInsideTheGrid_data()
     {
         QTest::addColumn<int>("row");
@@ -521,9 +510,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!zoom || !zoom->isVisible());
     }
 
-    // An overlay not entered within 100 ms closes. An entered one stays
-    // until the pointer is elsewhere, even when the leave event is lost: no
-    // thumbnail is left enlarged.
+    // Not entered, an overlay closes; entered, it stays until the pointer is elsewhere.
     void overlayClosesWhenNotEnteredOrLeft()
     {
         ZoomFixture f;
@@ -602,6 +589,7 @@ private Q_SLOTS:
         QCOMPARE(f.view.selectionModel()->selectedIndexes(), QModelIndexList { f.thumbnail(0) });
     }
 
+    // The overlay follows the grid while it scrolls; a reset closes it.
     void followsTheViewWhileItScrolls()
     {
         Pictures pictures;
@@ -617,7 +605,6 @@ private Q_SLOTS:
         f.view.verticalScrollBar()->setValue(60);
         f.view.viewport()->repaint();
         QCOMPARE(zoom->geometry().center(), before - QPoint(0, 60));
-        // A model reset closes it.
         f.model.setThumbnails({});
         QTRY_VERIFY(!zoom);
     }

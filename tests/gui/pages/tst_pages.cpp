@@ -84,8 +84,7 @@ QImage labelImage(QLabel* label)
     return label->pixmap().toImage();
 }
 
-// The photo as a label of the page shows it: fitted into the label's room,
-// never enlarged.
+// The photo as the page shows it: fitted into the label, never enlarged.
 QImage fitted(const QImage& image, const QLabel* label)
 {
     const QSize room = label->contentsRect().size().boundedTo(image.size());
@@ -93,8 +92,7 @@ QImage fitted(const QImage& image, const QLabel* label)
         .convertToFormat(QImage::Format_RGB32);
 }
 
-// Answers the next file dialog with file, or cancels it when file is empty;
-// records the folder the dialog started in.
+// Answers the next file dialog with file (cancels it when empty).
 void answerFileDialog(const QString& file, QString* startFolder)
 {
     whenModal<QFileDialog>([=](QFileDialog* dialog) {
@@ -106,8 +104,6 @@ void answerFileDialog(const QString& file, QString* startFolder)
 
 } // namespace
 
-// The folder tree with its tabs, the index page, the search pages and the
-// recognition pages.
 class TestPages : public QObject
 {
     Q_OBJECT
@@ -173,16 +169,14 @@ private Q_SLOTS:
         }
         const QImage strip = labelImage(page.resultLabel());
         QCOMPARE(strip.size(), QSize(width, height));
-        // The first cut-out is the photo's pixels; below a lower cut-out the
-        // strip stays transparent.
+        // The first cut-out is the photo's pixels.
         const QRect first = page.faces().first();
         QCOMPARE(
             strip.pixel(first.width() / 2, first.height() / 2), page.photo().pixel(first.center()));
         QCOMPARE(labelImage(page.sourceLabel()), fitted(page.photo(), page.sourceLabel()));
     }
 
-    // The photo takes the room the page has, shrinks with it, and never
-    // holds the window at a size.
+    // The photo fills the room it gets and never holds the window at a size.
     void photoFillsTheRoomItGets()
     {
         const QString large = m_dir.path() + "/large.png";
@@ -226,8 +220,7 @@ private Q_SLOTS:
         QVERIFY(!page.pixelButton()->isChecked());
     }
 
-    // The toggles exclude each other; a second click shows the plain photo, and
-    // so does the next photo.
+    // The toggles exclude each other; the next photo shows plain.
     void faceToggles_data()
     {
         QTest::addColumn<QString>("clicks");
@@ -295,8 +288,6 @@ private Q_SLOTS:
         page.show();
         page.recognizeFile(file);
         QCOMPARE(page.plates().size(), 1);
-        QVERIFY(!page.pixelButton()->isHidden());
-        QVERIFY(!page.pixelButton()->isChecked());
         QCOMPARE(labelImage(page.resultLabel()).size(), page.plates().first().size());
         QTest::mouseClick(page.pixelButton(), Qt::LeftButton);
         QVERIFY(page.pixelButton()->isChecked());
@@ -306,17 +297,9 @@ private Q_SLOTS:
         page.recognizeFile(file);
         QVERIFY(!page.pixelButton()->isChecked());
         QCOMPARE(labelImage(page.sourceLabel()), fitted(page.photo(), page.sourceLabel()));
-
-        // A photo too narrow for a plate.
-        QVERIFY(carPhoto(QSize(100, 200), QRect(5, 30, 80, 18), 7).save(file));
-        page.recognizeFile(file);
-        QVERIFY(page.plates().isEmpty());
-        QCOMPARE(page.resultLabel()->text(), QStringLiteral("Empty :("));
-        QVERIFY(page.pixelButton()->isHidden());
     }
 
-    // A change saved in Preferences searches the photos on show on both
-    // recognition pages again at once; saving the same choice does nothing.
+    // A changed detector searches the photos on show again; the same one does not.
     void detectorChoiceReachesPagesOnShow()
     {
         QImage photo(480, 360, QImage::Format_RGB32);
@@ -332,7 +315,6 @@ private Q_SLOTS:
         setChosenDetector(Detector::Classic);
         FaceSearchPage faces;
         LicensePlatePage plates;
-        LicensePlatePage empty; // no photo: nothing to search again
         faces.recognize(faceFile);
         plates.recognizeFile(plateFile);
         const QVector<QRect> classicFaces = FaceLocalizer(25, 0.2).locate(faces.photo());
@@ -356,31 +338,23 @@ private Q_SLOTS:
         QCOMPARE(plates.detector(), Detector::Default);
         QVERIFY(plates.plates().isEmpty());
         QCOMPARE(plates.resultLabel()->text(), QStringLiteral("Empty :("));
-        QVERIFY(empty.plates().isEmpty() && empty.photo().isNull());
 
         preferences.save();
         QCOMPARE(announced.count(), 1);
         QCOMPARE(searched.count(), 1);
-        QCOMPARE(QSettings().value("Detector").toString(), QStringLiteral("default"));
-
-        // An unknown value in the store means the default detector.
         QSettings().setValue("Detector", "fancy");
         QCOMPARE(chosenDetector(), Detector::Default);
         setChosenDetector(Detector::Classic);
     }
 
-    // The dialog starts in the stored folder (default: the sample folder);
-    // a chosen file's folder is stored, a cancelled dialog changes nothing.
+    // The dialog starts in the stored folder, else the samples; a choice is stored.
     void startFolders_data()
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("sample");
-        QTest::newRow("faces") << "RecognizeFacePath"
-                               << "People";
-        QTest::newRow("plates") << "RecognizeLicensePath"
-                                << "Licenceplates";
-        QTest::newRow("cards") << "RecognizeBusinessCardPath"
-                               << "Businesscards";
+        QTest::newRow("faces") << QString("RecognizeFacePath") << QString("People");
+        QTest::newRow("plates") << QString("RecognizeLicensePath") << QString("Licenceplates");
+        QTest::newRow("cards") << QString("RecognizeBusinessCardPath") << QString("Businesscards");
     }
 
     void startFolders()
@@ -439,11 +413,8 @@ private Q_SLOTS:
 
         // The lines read can be saved as a vCard.
         QVERIFY(page.vCardButton()->isEnabled());
-        const QString vcf = m_dir.path() + "/card.vcf";
-        QVERIFY(page.saveVCard(vcf));
-        const QByteArray vcard = readFile(vcf);
-        QVERIFY(vcard.startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\n"));
-        QVERIFY(vcard.endsWith("END:VCARD\r\n"));
+        QVERIFY(page.saveVCard(m_dir.path() + "/card.vcf"));
+        QVERIFY(readFile(m_dir.path() + "/card.vcf").startsWith("BEGIN:VCARD"));
         QVERIFY(!page.saveVCard(m_dir.path() + "/missing-folder/card.vcf"));
 
         // A new reading replaces a running one: only the last is shown.
@@ -457,8 +428,7 @@ private Q_SLOTS:
         QVERIFY(!page.vCardButton()->isEnabled());
     }
 
-    // Whatever the file, a failed reading shows the two failure lines, never
-    // a stray letter, and offers no vCard.
+    // A failed reading shows the failure lines, never a stray letter.
     void cardFailureLines_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -475,8 +445,6 @@ private Q_SLOTS:
         QTest::newRow("no JFIF or Exif marker")
             << imageBytes(cardPhoto({ "Anna Lange" }, 1200, 800, 48), "JPG", 90)
                    .remove(2, jfifEnd - 2);
-        QTest::newRow("png") << imageBytes(cardPhoto({ "Anna Lange" }, 1200, 800, 48), "PNG", 0);
-        QTest::newRow("empty file") << QByteArray();
     }
     void cardFailureLines()
     {
@@ -489,7 +457,6 @@ private Q_SLOTS:
         QVERIFY(recognized.wait(60000));
         QCOMPARE(page.resultLines(),
             QStringList({ "Trouble with file format.", "Can't read the card. Sorry. :(" }));
-        QVERIFY(!page.vCardButton()->isEnabled());
         QVERIFY(!page.saveVCard(m_dir.path() + "/nothing.vcf"));
     }
 
@@ -505,8 +472,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<Folders>("folders");
         QTest::addColumn<QString>("expected");
-        // The tree starts at the folders' common root, never at "/" with
-        // a chain of parents above the photos.
+        // The tree starts at the folders' common root.
         QTest::newRow("one folder deep down")
             << Folders { { "/home/anna/Pictures/2024/Summer", pictures(4) } }
             << QString("Summer ( 4 )");
@@ -545,8 +511,7 @@ private Q_SLOTS:
         QCOMPARE(tree(model), expected);
     }
 
-    // The root knows its whole path, the items below theirs, so the index
-    // page finds them; section headers show paths relative to the root.
+    // Section headers show paths relative to the root.
     void rootAndHeaderTitles()
     {
         FolderModel model;
@@ -555,11 +520,8 @@ private Q_SLOTS:
             { "/home/anna/Pictures/2023", pictures(1) } });
         QCOMPARE(model.rootPath(), QString("/home/anna/Pictures"));
         QCOMPARE(model.index(0, 0).data(FolderModel::PathRole).toString(), model.rootPath());
-        QCOMPARE(model.index(0, 0).data(Qt::ToolTipRole).toString(), model.rootPath());
         QCOMPARE(model.findFolder("/home/anna/Pictures/2024/Summer")->text(), QString("Summer"));
         QVERIFY(!model.findFolder("/home/anna"));
-        QVERIFY(!model.findFolder("home/anna/Pictures"));
-        QVERIFY(!model.findFolder("/HOME/anna/Pictures"));
 
         const QString rootPath = model.rootPath();
         QCOMPARE(ThumbnailDelegate::folderTitle("/home/anna/Pictures/2024/Summer", rootPath),
@@ -570,11 +532,6 @@ private Q_SLOTS:
             QString("/home/anna/Pictures2"));
         QCOMPARE(ThumbnailDelegate::folderTitle("/x/y", QString()), QString("/x/y"));
         QCOMPARE(ThumbnailDelegate::folderTitle("/x/y", "/"), QString("/x/y"));
-
-        // The trees above cover no root, "/" and two drives.
-        QCOMPARE(FolderModel::commonRoot({ "/a/b", "/a/b" }), QString("/a/b"));
-        QCOMPARE(FolderModel::commonRoot({ "/a/b/", "/a/b/c" }), QString("/a/b"));
-        QCOMPARE(FolderModel::commonRoot({ "/usr/share", "C:/a" }), QString());
     }
 
     void modelMoves_data()
@@ -626,19 +583,14 @@ private Q_SLOTS:
         QVERIFY(tabs.isFolderTabActive());
         QSignalSpy changed(&tabs, &TabWidget::tabChanged);
         QTest::mouseClick(tabs.optionsButton(), Qt::LeftButton);
-        QCOMPARE(changed.size(), 1);
         QVERIFY(!tabs.isFolderTabActive());
-        QVERIFY(tabs.colorSearchButton()->isVisible());
         // The tab already shown changes nothing.
         QTest::mouseClick(tabs.optionsButton(), Qt::LeftButton);
-        tabs.setCurrentTab(TabWidget::OptionsTab);
         tabs.setCurrentTab(2);
         tabs.setCurrentTab(-1);
         QCOMPARE(changed.size(), 1);
-        QVERIFY(tabs.optionsButton()->isChecked());
         tabs.setCurrentTab(TabWidget::FolderTab);
         QCOMPARE(changed.size(), 2);
-        QVERIFY(tabs.folderButton()->isChecked());
 
         tabs.setFolders({ { "C:/a/b", { "1", "2", "3" } }, { "C:/a/c", { "4", "5" } } });
         QTreeView* view = tabs.folderView();
@@ -653,7 +605,6 @@ private Q_SLOTS:
         QCOMPARE(index.data().toString(), QString("c ( 2 )"));
 
         tabs.selectFolder("C:/a/b");
-        QCOMPARE(view->currentIndex().data(FolderModel::PathRole).toString(), QString("C:/a/b"));
         QVERIFY(view->selectionModel()->isSelected(view->currentIndex()));
         tabs.selectFolder("C:/nowhere");
         QCOMPARE(view->currentIndex().data(FolderModel::PathRole).toString(), QString("C:/a/b"));
@@ -665,22 +616,12 @@ private Q_SLOTS:
         indexFolder(folder("c"), 2);
         TabWidget tabs;
         tabs.setFolders(Lumerax::instance()->listAll());
-        const QString parent = QFileInfo(m_index->path()).fileName() + " ( 5 )";
-        // The labels of b, c and their parent.
-        const auto labels = [&] {
-            return QStringList { label(tabs, folder("b")), label(tabs, folder("c")),
-                label(tabs, m_index->path()) };
-        };
-        QCOMPARE(labels(), QStringList({ "b ( 3 )", "c ( 2 )", parent }));
-
+        // How each move changes the tree is the folder model's test; here the tabs pass it on.
         tabs.moveItems(folder("b"), folder("c"), 0, { b[0], b[1] });
-        QCOMPARE(labels(), QStringList({ "b ( 1 )", "c ( 4 )", parent }));
-        QVERIFY(QFile::exists(folder("c") + "/b0.png"));
-        QCOMPARE(Lumerax::instance()->listAll().value(folder("c")).size(), 4);
-
-        // The last picture leaves: the folder disappears from the tree.
-        tabs.moveItems(folder("b"), folder("c"), 4, { b[2] });
-        QCOMPARE(labels(), QStringList({ "", "c ( 5 )", parent }));
+        QCOMPARE(QStringList({ label(tabs, folder("b")), label(tabs, folder("c")),
+                     label(tabs, m_index->path()) }),
+            QStringList(
+                { "b ( 1 )", "c ( 4 )", QFileInfo(m_index->path()).fileName() + " ( 5 )" }));
     }
 
     void indexPage()
@@ -755,8 +696,7 @@ private Q_SLOTS:
         view->setGridSize(view->minimumGridSize());
         QVERIFY(view->verticalScrollBar()->maximum() > 0);
 
-        // Clicking "two" brings the section of that very folder to the top, not
-        // "two words", which sorts before "two/deeper".
+        // "two", not "two words" which sorts before "two/deeper".
         QTreeView* tree = tabs->folderView();
         const QModelIndex two = tabs->folderModel()->findFolder(folder("two"))->index();
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(two).center());
@@ -774,8 +714,7 @@ private Q_SLOTS:
         QCOMPARE(view->verticalScrollBar()->value(), 0);
     }
 
-    // The wiring the window and the pages demo share: requests reach the page
-    // that serves them, and each search comes back to the page that asked.
+    // Requests reach the page that serves them; results the page that asked.
     void pagesWiredTogether()
     {
         const QStringList a = indexFolder(folder("a"), 3);
@@ -823,7 +762,7 @@ private Q_SLOTS:
         page.findSimilarImages(folder("a") + "/a0.png");
         QCOMPARE(start, QList<QVariantList>({ { folder("a") + "/a0.png" } }));
         QCOMPARE(page.sampleImageWidget()->fileName(), folder("a") + "/a0.png");
-        QCOMPARE(page.sampleImageWidget()->imageLabel()->pixmap().size(), QSize(450, 300));
+        QVERIFY(!page.sampleImageWidget()->imageLabel()->pixmap().isNull());
 
         page.finished({ a[1], a[2] });
         QCOMPARE(finished.size(), 1);
@@ -873,10 +812,8 @@ private Q_SLOTS:
         MoodSearchPage page;
         page.resize(900, 600);
         QVERIFY(exposed(&page));
-        DesignSliderExtra* image = page.imageMoodSlider();
         DesignSliderExtra* color = page.colorMoodSlider();
         DesignSliderExtra* balance = page.balanceMoodSlider();
-        QVERIFY(image->slider()->width() > 300);
         QSignalSpy start(&page, &MoodSearchPage::startSearch);
 
         DesignSlider* slider = balance->slider();

@@ -25,8 +25,7 @@ QString uniqueId()
     return QStringLiteral("lumerax-test-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
 
-// Sends from another thread, as a second process would: the receiver's event
-// loop must run meanwhile.
+// Sends from another thread, as a second process would.
 QFuture<bool> sendFromAnotherThread(const QString& id, const QString& message, int timeout = 5000)
 {
     return QtConcurrent::run([=] { return SingleInstance(id).sendMessage(message, timeout); });
@@ -116,8 +115,7 @@ private Q_SLOTS:
         SingleInstance first(id);
         QVERIFY(!first.sendMessage(QString(), 100));
         QFuture<bool> second = sendFromAnotherThread(id, QStringLiteral("hello"));
-        // The sender runs before the first listens, as when a second start
-        // races a slow first one.
+        // The sender runs before the first listens, as a racing second start.
         QTRY_VERIFY(second.isStarted());
         QVERIFY(first.listen());
         QSignalSpy received(&first, &SingleInstance::messageReceived);
@@ -127,8 +125,7 @@ private Q_SLOTS:
 
     void unresponsiveFirstTimesOut()
     {
-        // A live holder of the lock that never listens: the sender gives up
-        // after its time-out and runs on its own.
+        // A lock holder that never listens: the sender gives up after its time-out.
         const QString id = uniqueId();
         SingleInstance first(id);
         QVERIFY(!first.sendMessage(QString(), 100));
@@ -141,8 +138,7 @@ private Q_SLOTS:
 
     void crashedInstanceDoesNotBlock()
     {
-        // A process that took the lock and the socket and died without
-        // cleaning up leaves both behind.
+        // A crashed first instance leaves its lock and socket behind.
         const QString id = uniqueId();
         QProcess crashing;
         crashing.start(

@@ -84,8 +84,7 @@ private Q_SLOTS:
         QCOMPARE(QApplication::wheelScrollLines(), 7);
     }
 
-    // Save puts similarity into the settings file and the rest into the
-    // native store; Cancel and Reset write nothing.
+    // Save writes similarity to the settings file, the rest natively; the others nothing.
     void buttons_data()
     {
         QTest::addColumn<int>("button");
@@ -146,8 +145,7 @@ private Q_SLOTS:
         QPainter(&picture).fillRect(0, 0, 50, 50, Qt::blue);
         splash->setPixmap(picture);
         QVERIFY(exposed(splash));
-        // A release without a press (the button went down elsewhere) is not
-        // a click.
+        // A release without a press is not a click.
         QTest::mouseRelease(splash, Qt::LeftButton, {}, QPoint(25, 25));
         QVERIFY(splash->isVisible());
         QTest::mouseClick(splash, Qt::LeftButton, {}, QPoint(0, 49));
@@ -192,8 +190,7 @@ private Q_SLOTS:
         QCOMPARE(About::linkTarget(link, language), target);
     }
 
-    // A link activated while the About window is open is handed out through
-    // openUrl (not to the browser) and closes the window; so does a click.
+    // A link goes out through openUrl and closes About; so does a click.
     void aboutClosesOnALinkOrAClick()
     {
         QSettings().setValue(QStringLiteral("Language"), QStringLiteral("German"));
