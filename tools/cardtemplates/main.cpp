@@ -31,8 +31,8 @@ int main(int argc, char* argv[])
         QStringLiteral("LIST"));
     parser.addOption(only);
     QCommandLineOption family(QStringLiteral("family"),
-        QStringLiteral("A family set's fonts instead of the standard set: serif, mono or "
-                       "condensed (written into FOLDER, installed as bpv/NAME)."),
+        QStringLiteral("A family set's fonts instead of the standard set: serif, mono, "
+                       "condensed or sharpened (written into FOLDER, installed as bpv/NAME)."),
         QStringLiteral("NAME"));
     parser.addOption(family);
     QCommandLineOption variants(QStringLiteral("variants"),
@@ -46,6 +46,10 @@ int main(int argc, char* argv[])
         QStringLiteral("Also train on whole lines of text (off by default: it helps the fonts "
                        "trained on and costs on others)."));
     parser.addOption(lines);
+    QCommandLineOption compare(QStringLiteral("compare"),
+        QStringLiteral("Also print the accuracy of the templates in FOLDER on the same samples."),
+        QStringLiteral("FOLDER"));
+    parser.addOption(compare);
     QCommandLineOption report(
         QStringLiteral("report"), QStringLiteral("Print the accuracy per class."));
     parser.addOption(report);
@@ -80,6 +84,12 @@ int main(int argc, char* argv[])
         { QStringLiteral("condensed"),
             { "Roboto Condensed", "DejaVu Sans Condensed", "DejaVu Serif Condensed",
                 "DejaVu Serif:75" } },
+        // Small blurred type as the reader's sharpening leaves it, in the
+        // sans-serif and serif faces cards are set in.
+        { QStringLiteral("sharpened"),
+            { "DejaVu Sans", "Liberation Sans", "FreeSans", "Roboto", "Open Sans", "Lato", "Arimo",
+                "Carlito", "DejaVu Serif", "Liberation Serif", "FreeSerif", "Linux Libertine O",
+                "Tinos" } },
     };
     TemplateTrainer trainer;
     if (parser.isSet(family)) {
@@ -94,6 +104,7 @@ int main(int argc, char* argv[])
         if (parser.value(family) == QLatin1String("mono")
             || parser.value(family) == QLatin1String("condensed"))
             trainer.setLineSamples(true);
+        trainer.setBlurred(parser.value(family) == QLatin1String("sharpened"));
     }
     if (parser.isSet(only))
         wanted = parser.value(only).split(QLatin1Char(','));
@@ -114,8 +125,17 @@ int main(int argc, char* argv[])
     out << "samples: " << trainer.collect() << Qt::endl;
     trainer.train();
     out << "features: " << trainer.features().size() << Qt::endl;
-    for (int variant = 0; variant < parser.value(variants).toInt(); ++variant)
+    const int variantCount = parser.value(family) == QLatin1String("sharpened")
+        ? TemplateTrainer::blurVariants
+        : parser.value(variants).toInt();
+    for (int variant = 0; variant < variantCount; ++variant)
         out << "accuracy, variant " << variant << ": " << trainer.accuracy(variant) << Qt::endl;
+    if (parser.isSet(compare)) {
+        const veldra::TemplateStore other(veldra::TemplateStore::filesIn(parser.value(compare)));
+        for (int variant = 0; variant < variantCount; ++variant)
+            out << "compared, variant " << variant << ": "
+                << trainer.accuracy(variant, other.templates()) << Qt::endl;
+    }
     if (parser.isSet(report))
         out << trainer.report();
     if (!trainer.write(parser.positionalArguments().constFirst())) {

@@ -4,6 +4,7 @@
 #include "recognition/card/charclassifier.h"
 #include "recognition/card/recognisertables.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFont>
 #include <QFontMetrics>
@@ -161,6 +162,27 @@ QFont fontFor(const QString& spec, bool bold, int pixelSize)
     return font;
 }
 
+// Whether the pieces sit where their characters were drawn (centres in
+// drawing coordinates, in order): a merge and a split in one line keep the
+// count of pieces but shift their labels.
+bool piecesInPlace(const std::vector<const CardGlyph*>& pieces, const std::vector<double>& centres,
+    double tolerance)
+{
+    if (pieces.size() != centres.size() || pieces.size() < 2)
+        return false;
+    auto centre = [](const CardGlyph* glyph) { return 0.5 * (glyph->box.left + glyph->box.right); };
+    const double first = centre(pieces.front());
+    const double last = centre(pieces.back());
+    if (last <= first)
+        return false;
+    const double scale = (centres.back() - centres.front()) / (last - first);
+    for (size_t i = 0; i < pieces.size(); ++i)
+        if (std::abs(centres.front() + scale * (centre(pieces[i]) - first) - centres[i])
+            > tolerance)
+            return false;
+    return true;
+}
+
 } // namespace
 
 int TemplateTrainer::classOf(QChar c)
@@ -237,6 +259,92 @@ CardImage TemplateTrainer::photograph(
     return line;
 }
 
+// The line as a small photograph takes it: printed ink on paper, blurred by
+// a Gaussian (out of focus) or along the rows (a shaken camera), a little
+// sensor noise and JPEG's blocks. The box is the crisp ink's, as the layout
+// finds it on the card before the blur is undone.
+CardImage TemplateTrainer::blurredPhotograph(const QImage& image, int variant, CardRect& box)
+{
+    static constexpr double sigmas[] = { 1.4, 1.9, 2.4 };
+    static constexpr int lengths[] = { 5, 7, 9 };
+    auto next = [this](int n) {
+        m_noiseState = m_noiseState * 1103515245u + 12345u;
+        return int((m_noiseState >> 16) % uint32_t(n));
+    };
+    CardImage crisp = CardImage::fromQImage(image);
+    crisp.convertToGrey();
+    const int w = crisp.width();
+    const int h = crisp.height();
+    box = { w, h, -1, -1 };
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y)
+            if (crisp.grey(x, y) < 128) {
+                box.left = std::min(box.left, x);
+                box.right = std::max(box.right, x);
+                box.top = std::min(box.top, y);
+                box.bottom = std::max(box.bottom, y);
+            }
+    if (box.isEmpty())
+        return crisp;
+
+    const int paper = 236 + next(20);
+    const int ink = next(50);
+    std::vector<float> grey(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            grey[size_t(y) * size_t(w) + size_t(x)]
+                = float(ink + (paper - ink) * crisp.grey(x, y) / 255.0);
+    std::vector<float> kernel;
+    if (variant < 3) {
+        const double sigma = sigmas[variant];
+        const int radius = int(std::ceil(3 * sigma));
+        double sum = 0;
+        for (int i = -radius; i <= radius; ++i) {
+            kernel.push_back(float(std::exp(-i * i / (2 * sigma * sigma))));
+            sum += kernel.back();
+        }
+        for (float& k : kernel)
+            k = float(k / sum);
+    } else {
+        kernel.assign(size_t(lengths[variant - 3]), 1.0f / float(lengths[variant - 3]));
+    }
+    const int radius = int(kernel.size() / 2);
+    auto convolve = [&](bool rows) {
+        std::vector<float> out(grey.size());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                float sum = 0;
+                for (int i = -radius; i <= radius; ++i) {
+                    const int sx = rows ? std::clamp(x + i, 0, w - 1) : x;
+                    const int sy = rows ? y : std::clamp(y + i, 0, h - 1);
+                    sum += kernel[size_t(i + radius)] * grey[size_t(sy) * size_t(w) + size_t(sx)];
+                }
+                out[size_t(y) * size_t(w) + size_t(x)] = sum;
+            }
+        grey = std::move(out);
+    };
+    convolve(true);
+    if (variant < 3)
+        convolve(false);
+
+    QImage photo(w, h, QImage::Format_Grayscale8);
+    for (int y = 0; y < h; ++y) {
+        uchar* row = photo.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            row[x] = uchar(std::clamp(
+                int(std::lround(grey[size_t(y) * size_t(w) + size_t(x)])) + next(7) - 3, 0, 255));
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "JPG", 88 + next(6));
+    QImage decoded;
+    decoded.loadFromData(jpeg, "JPG");
+    CardImage line = CardImage::fromQImage(decoded.convertToFormat(QImage::Format_RGB32));
+    line.convertToGrey();
+    return line;
+}
+
 // A whole line of text cut by the reader as in recognition; kept when its
 // characters and the reader's pieces pair up one to one.
 void TemplateTrainer::addTextLine(
@@ -256,7 +364,7 @@ void TemplateTrainer::addTextLine(
     const int margin = pixelSize;
     const int width = metrics.horizontalAdvance(text) + 2 * margin;
     const int height = pixelSize * 2 + 2 * margin;
-    const int scale = variant == 2 ? 2 : 1;
+    const int scale = variant == 2 && !m_blurred ? 2 : 1;
     QImage image(width * scale, height * scale, QImage::Format_RGB32);
     image.fill(Qt::white);
     {
@@ -267,14 +375,19 @@ void TemplateTrainer::addTextLine(
         painter.setFont(font);
         painter.drawText(margin, margin + pixelSize * 13 / 10, text);
     }
-    if (variant == 2)
+    if (scale == 2)
         image = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     CardRect box;
-    const CardImage line = photograph(image, variant, pixelSize, box);
+    const CardImage line = m_blurred ? blurredPhotograph(image, variant, box)
+                                     : photograph(image, variant, pixelSize, box);
     if (box.isEmpty())
         return;
     CardLineReader reader;
+    reader.setSharpening(m_blurred);
     const std::vector<CardGlyph> glyphs = reader.read(line, box);
+    // Only lines the reader sharpens meet the blurred set.
+    if (m_blurred && !reader.sharpened())
+        return;
     std::vector<const CardGlyph*> pieces;
     for (const CardGlyph& glyph : glyphs)
         if (!(glyph.image.width() == 1 && glyph.image.height() == 1))
@@ -284,6 +397,15 @@ void TemplateTrainer::addTextLine(
     for (size_t i = 0; i < pieces.size(); ++i) {
         const bool marker = pieces[i]->isMarker();
         if (marker != (expected[i] == markerClass))
+            return;
+    }
+    if (m_blurred) {
+        std::vector<double> centres;
+        for (int k = 0; k < text.size(); ++k)
+            if (text[k] != QLatin1Char(' '))
+                centres.push_back(margin + metrics.horizontalAdvance(text.left(k))
+                    + metrics.horizontalAdvance(text[k]) / 2.0);
+        if (!piecesInPlace(pieces, centres, 0.15 * pixelSize))
             return;
     }
     for (size_t i = 0; i < pieces.size(); ++i)
@@ -306,7 +428,7 @@ void TemplateTrainer::addLine(const QString& text, const QString& family, bool b
     const int width = metrics.horizontalAdvance(before) + targetMetrics.horizontalAdvance(text)
         + metrics.horizontalAdvance(after) + 2 * margin;
     const int height = pixelSize * 2 + 2 * margin;
-    const int scale = variant == 2 ? 2 : 1;
+    const int scale = variant == 2 && !m_blurred ? 2 : 1;
     QImage image(width * scale, height * scale, QImage::Format_RGB32);
     image.fill(Qt::white);
     {
@@ -325,22 +447,41 @@ void TemplateTrainer::addLine(const QString& text, const QString& family, bool b
         painter.setFont(font);
         painter.drawText(x, baseline, after);
     }
-    if (variant == 2)
+    if (scale == 2)
         image = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     CardRect box;
-    const CardImage line = photograph(image, variant, pixelSize, box);
+    const CardImage line = m_blurred ? blurredPhotograph(image, variant, box)
+                                     : photograph(image, variant, pixelSize, box);
     if (box.isEmpty())
         return;
 
     CardLineReader reader;
     reader.setMarkersEnabled(false);
+    reader.setSharpening(m_blurred);
     std::vector<CardGlyph> glyphs = reader.read(line, box);
+    if (m_blurred && !reader.sharpened())
+        return;
     std::vector<const CardGlyph*> characters;
     for (const CardGlyph& glyph : glyphs)
         if (!glyph.isMarker())
             characters.push_back(&glyph);
     if (characters.size() != 5)
         return;
+    if (m_blurred) {
+        const double start = margin + metrics.horizontalAdvance(before);
+        const double end = start + targetMetrics.horizontalAdvance(text);
+        const std::vector<double> centres { margin
+                + metrics.horizontalAdvance(QStringLiteral("H")) / 2.0,
+            margin + metrics.horizontalAdvance(QStringLiteral("H"))
+                + metrics.horizontalAdvance(QStringLiteral("x")) / 2.0,
+            (start + end) / 2,
+            end + metrics.horizontalAdvance(QStringLiteral(" "))
+                + metrics.horizontalAdvance(QStringLiteral("x")) / 2.0,
+            end + metrics.horizontalAdvance(QStringLiteral(" x"))
+                + metrics.horizontalAdvance(QStringLiteral("H")) / 2.0 };
+        if (!piecesInPlace(characters, centres, 0.15 * pixelSize))
+            return;
+    }
     m_samples.push_back({ cls, variant, characters[2]->image });
 }
 
@@ -390,6 +531,21 @@ int TemplateTrainer::collect()
 {
     m_samples.clear();
     m_noiseState = 12345;
+    if (m_blurred) {
+        // Type of 6 to 8 point on a card photographed from afar: lines the
+        // reader enlarges, and so sharpens when they are blurred.
+        for (const QString& family : m_fonts)
+            for (bool bold : { false, true })
+                for (int pixelSize : { 24, 30, 36 })
+                    for (int variant = 0; variant < blurVariants; ++variant) {
+                        for (const Source& source : sources())
+                            addLine(QString::fromUtf16(source.text), family, bold, pixelSize,
+                                variant, source.cls, source.spacing);
+                        for (const QString& text : corpus())
+                            addTextLine(text, family, bold, pixelSize, variant);
+                    }
+        return int(m_samples.size());
+    }
     for (const QString& family : m_fonts)
         for (bool bold : { false, true })
             for (int pixelSize : { 22, 34, 52 })
@@ -601,6 +757,11 @@ void TemplateTrainer::train()
 
 double TemplateTrainer::accuracy(int variant) const
 {
+    return accuracy(variant, m_features);
+}
+
+double TemplateTrainer::accuracy(int variant, const std::vector<CharTemplate>& features) const
+{
     CharClassifier classifier(25, RecogniserTables::classCount, RecogniserTables::referenceCount);
     classifier.setRuleGroups(0);
     int right = 0;
@@ -608,7 +769,7 @@ double TemplateTrainer::accuracy(int variant) const
     for (const Sample& sample : m_samples) {
         if (variant >= 0 && sample.variant != variant)
             continue;
-        const int cls = classifier.vote(sample.canvas, m_features);
+        const int cls = classifier.vote(sample.canvas, features);
         right += cls == sample.cls;
         ++total;
     }

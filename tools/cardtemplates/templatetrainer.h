@@ -43,6 +43,8 @@ public:
     bool write(const QString& folder) const;
     // Share of samples (of the given variant, -1 for all) classified right.
     double accuracy(int variant = -1) const;
+    // The same for other templates (a set already made), to compare.
+    double accuracy(int variant, const std::vector<CharTemplate>& features) const;
 
     // Per class: samples read right of all, and the classes often taken
     // for it.
@@ -53,6 +55,12 @@ public:
 
     // Adds whole lines of text cut the way recognition cuts them.
     void setLineSamples(bool lines) { m_lines = lines; }
+    // Trains on small type blurred as a distant, unfocused or shaken camera
+    // leaves it, cut with the reader's sharpening on: the sharpened glyphs
+    // (rounder joins, thinner arms, filled eyes) differ from crisp ones. The
+    // variants are then the blurs below.
+    void setBlurred(bool blurred) { m_blurred = blurred; }
+    static constexpr int blurVariants = 6;
 
 private:
     static constexpr int unknown = -1;
@@ -60,6 +68,7 @@ private:
     static int classOf(QChar c);
     static QStringList corpus();
     CardImage photograph(const QImage& image, int variant, int pixelSize, CardRect& box);
+    CardImage blurredPhotograph(const QImage& image, int variant, CardRect& box);
     void addTextLine(
         const QString& text, const QString& family, bool bold, int pixelSize, int variant);
     void addLine(const QString& text, const QString& family, bool bold, int pixelSize, int variant,
@@ -70,6 +79,7 @@ private:
     int m_variants = variants;
     bool m_medoids = false;
     bool m_lines = false;
+    bool m_blurred = false;
     std::vector<Sample> m_samples;
     std::vector<CharTemplate> m_features;
     uint32_t m_noiseState = 12345;

@@ -7,6 +7,7 @@
 #include "charclassifier.h"
 #include "confusionrules.h"
 #include "lightingcorrector.h"
+#include "linesegmenter.h"
 #include "linetext.h"
 #include "skewcorrector.h"
 #include "templatestore.h"
@@ -113,6 +114,8 @@ std::vector<LineCharacter> BCR::recognise(const std::vector<CardGlyph>& glyphs,
                     = *std::max_element(classifier.votes().begin(), classifier.votes().end());
                 votes += best;
                 character.uncertain = best <= 0;
+                character.agreement
+                    = templates.empty() ? 0.0 : double(best) / double(templates.size());
             }
             ++classified;
         }
@@ -153,6 +156,7 @@ BCR::BCR(const std::list<std::string>& templatePaths)
             m_familySets.push_back(std::move(set));
             m_monospacedSets.push_back(name == QLatin1String("mono"));
             m_condensedSets.push_back(name == QLatin1String("condensed"));
+            m_sharpenedSets.push_back(name == QLatin1String("sharpened"));
         }
     }
 }
@@ -244,6 +248,13 @@ std::vector<std::string> BCR::readCard(const std::string& path)
             for (size_t f = 0; f < m_familySets.size(); ++f) {
                 if (m_monospacedSets[f] && !monospaced)
                     continue;
+                // Templates of glyphs as the sharpener leaves them read only
+                // sharpened lines, and only at the threshold found: the
+                // darker one thins and breaks the glyphs beyond what they
+                // learned, and their pieces would agree with them better
+                // than the letters.
+                if (m_sharpenedSets[f] && (!reader.sharpened() || bias > 0))
+                    continue;
                 const double margin = m_condensedSets[f] && !condensed
                     ? std::max(m_familyMargin, wideCondensedMargin)
                     : m_familyMargin;
@@ -272,45 +283,23 @@ std::vector<std::string> BCR::readCard(const std::string& path)
                     lineScore = otherScore;
                 }
             }
-            // A character no template agrees with is often two characters
-            // that touch: letters whose halos still touch in a sharpened
-            // line, a tight pair (two digits) in any line. It is cut at its
-            // thinnest column when both halves are then recognised. In a
-            // crisp line only a box as wide as two digits is cut: a single
-            // odd letter would fall into strokes that pass for characters.
+            // The cut is mended where the classifier disagrees with it:
+            // letters whose halos still touch or that the threshold broke
+            // into strokes in a sharpened line, a tight pair (two digits)
+            // no template agrees with in any line.
             {
-                const float pairWidth = reader.sharpened() ? 0.0f : 2 * digitWidth * lineCapital;
-                // A crisp line where much is unrecognised is noise, not
-                // touching pairs.
-                const long unknown = std::count_if(
-                    read.begin(), read.end(), [](const LineCharacter& c) { return c.uncertain; });
-                const bool fewUnknown = 4 * unknown <= long(read.size());
-                std::vector<CardGlyph> cutGlyphs;
-                bool cutAny = false;
-                for (size_t i = 0; i < glyphs.size() && i < read.size(); ++i) {
-                    // ... and no taller than a character: a blob of noise is
-                    // no pair.
-                    const bool pairShaped = reader.sharpened()
-                        || (fewUnknown && float(glyphs[i].box.width()) >= pairWidth
-                            && float(glyphs[i].box.height()) <= 1.15f * lineCapital);
-                    if (read[i].uncertain && !glyphs[i].isMarker() && pairShaped) {
-                        std::vector<CardGlyph> halves = reader.cutApart(glyphs[i].box, lineCapital);
-                        if (halves.size() == 2 && !halves[0].isMarker() && !halves[1].isMarker()) {
-                            double halvesScore = 0;
-                            const std::vector<LineCharacter> two
-                                = recognise(halves, classifier, *lineSet, halvesScore);
-                            if (!two[0].uncertain && !two[1].uncertain) {
-                                cutGlyphs.push_back(std::move(halves[0]));
-                                cutGlyphs.push_back(std::move(halves[1]));
-                                cutAny = true;
-                                continue;
-                            }
-                        }
-                    }
-                    cutGlyphs.push_back(std::move(glyphs[i]));
-                }
-                if (cutAny)
-                    read = recognise(cutGlyphs, classifier, *lineSet, lineScore);
+                const LineSegmenter::Judge judge = [&](const CardGlyph& glyph) {
+                    double agreement = 0;
+                    const std::vector<LineCharacter> one
+                        = recognise({ glyph }, classifier, *lineSet, agreement);
+                    return LineSegmenter::Reading { one.front().text, agreement,
+                        one.front().uncertain };
+                };
+                bool changed = false;
+                glyphs = LineSegmenter(reader, lineCapital)
+                             .mend(std::move(glyphs), read, judge, &changed);
+                if (changed)
+                    read = recognise(glyphs, classifier, *lineSet, lineScore);
             }
             // Ink broken into strokes and specks can agree with the templates
             // better, per piece, than the letters themselves: a reading that
@@ -325,49 +314,8 @@ std::vector<std::string> BCR::readCard(const std::string& path)
             }
         }
         reader.setInkBias(0);
-        // Digits sit in cells of equal width: a narrow one (a 1, often read
-        // as I or l) has wide margins that are no word gap. Spacing looks at
-        // its whole cell, and a blank the cutting put between such
-        // characters closer than that goes.
-        auto digitLike = [](const std::string& t) {
-            return t.size() == 1 && std::strchr("0123456789Il|", t[0]) != nullptr;
-        };
-        auto digit = [](const std::string& t) {
-            return t.size() == 1 && std::isdigit(static_cast<unsigned char>(t[0]));
-        };
-        // A stem read as I or l counts as a digit only among digits.
-        std::vector<bool> numeral(characters.size(), false);
-        for (size_t i = 0; i < characters.size(); ++i) {
-            if (digit(characters[i].text)) {
-                numeral[i] = true;
-            } else if (digitLike(characters[i].text)) {
-                const bool left
-                    = i == 0 || characters[i - 1].blank() || digit(characters[i - 1].text);
-                const bool right = i + 1 == characters.size() || characters[i + 1].blank()
-                    || digit(characters[i + 1].text);
-                numeral[i] = left && right;
-            }
-        }
-        for (size_t i = 0; i < characters.size(); ++i) {
-            LineCharacter& c = characters[i];
-            const int cell = int(0.65f * capital);
-            if (numeral[i] && c.box.width() < cell) {
-                const int grow = (cell - c.box.width()) / 2;
-                c.box.left -= grow;
-                c.box.right += grow;
-            }
-        }
-        for (size_t i = 1; i + 1 < characters.size(); ++i) {
-            const bool digits = numeral[i - 1] && numeral[i + 1]
-                && (digit(characters[i - 1].text) || digit(characters[i + 1].text));
-            if (characters[i].blank() && digits
-                && characters[i + 1].box.left - characters[i - 1].box.right < 0.5f * capital) {
-                characters.erase(characters.begin() + long(i));
-                numeral.erase(numeral.begin() + long(i));
-                --i;
-            }
-        }
         LineText text(std::move(characters));
+        text.fitDigitCells(capital);
         text.insertWordSpaces(capital);
         text.correctContext();
         // A line that reads as noise (a logo, a rule, a smudge) is no line;

@@ -94,6 +94,9 @@ private:
     std::vector<bool> m_monospacedSets;
     // Per family set: whether it is the condensed one ("condensed").
     std::vector<bool> m_condensedSets;
+    // Per family set: whether it was trained on sharpened small type
+    // ("sharpened"); it reads only lines the reader sharpened.
+    std::vector<bool> m_sharpenedSets;
     RecogniserTables m_tables;
     int m_referenceCount = RecogniserTables::referenceCount;
     std::vector<std::string> m_lines;

@@ -144,7 +144,7 @@ std::vector<CardGlyph> CardLineReader::readLine(const CardImage& line, int coreT
         return {};
 
     label(columns, std::max(0, coreTop), std::min(m_height - 1, coreBottom));
-    std::vector<Group> groups = groupComponents();
+    std::vector<Group> groups = groupComponents(coreBottom - coreTop + 1);
     // Parts above or below the line proper were kept only as accents.
     groups.erase(
         std::remove_if(groups.begin(), groups.end(),
@@ -159,24 +159,127 @@ std::vector<CardGlyph> CardLineReader::readLine(const CardImage& line, int coreT
 
 std::vector<CardGlyph> CardLineReader::glyphs(float capital) const
 {
+    std::vector<Span> spans;
+    for (int i = 0; i < pieceCount(); ++i)
+        spans.push_back({ i, i, m_groups[size_t(i)].box.left, m_groups[size_t(i)].box.right });
+    return glyphs(spans, capital);
+}
+
+std::vector<CardGlyph> CardLineReader::glyphs(const std::vector<Span>& spans, float capital) const
+{
     std::vector<CardGlyph> glyphs;
-    const Group* previous = nullptr;
-    for (const Group& group : m_groups) {
-        const CardRect& b = group.box;
-        if (previous) {
-            const int gap = b.left - previous->box.right - 1;
+    CardRect previous;
+    for (const Span& span : spans) {
+        CardGlyph glyph = glyphOf(span, capital);
+        const CardRect& b = glyph.box;
+        if (!previous.isEmpty()) {
+            const int gap = b.left - previous.right - 1;
             if (gap > 0.5f * capital) {
                 CardGlyph blank;
                 blank.image = blankMarker();
-                blank.box = { previous->box.right + 1, b.top, b.left - 1, b.bottom };
+                blank.box = { previous.right + 1, b.top, b.left - 1, b.bottom };
                 glyphs.push_back(blank);
             }
         }
-        previous = &group;
-
-        glyphs.push_back(glyphOf(group, capital));
+        previous = b;
+        glyphs.push_back(std::move(glyph));
     }
     return glyphs;
+}
+
+CardGlyph CardLineReader::glyphOf(const Span& span, float capital) const
+{
+    const Group& head = m_groups[size_t(span.first)];
+    if (span.first == span.last && span.left <= head.box.left && span.right >= head.box.right)
+        return glyphOf(head, capital);
+    Group joined;
+    bool clipped = false;
+    for (int i = span.first; i <= span.last; ++i) {
+        const Group& g = m_groups[size_t(i)];
+        for (int c : g.body)
+            if (std::find(joined.body.begin(), joined.body.end(), c) == joined.body.end())
+                joined.body.push_back(c);
+        // An accent goes with the part under its middle.
+        for (int m : g.marks) {
+            const CardRect& b = m_components[size_t(m)].box;
+            const int middle = (b.left + b.right) / 2;
+            if (middle >= span.left && middle <= span.right
+                && std::find(joined.marks.begin(), joined.marks.end(), m) == joined.marks.end())
+                joined.marks.push_back(m);
+        }
+        clipped = clipped || g.clipLeft >= 0;
+        joined.box = joined.box.united(g.box);
+    }
+    // A span whose columns miss its pieces keeps them whole.
+    if (span.left <= span.right && span.left <= joined.box.right && span.right >= joined.box.left) {
+        clipped = clipped || span.left > joined.box.left || span.right < joined.box.right;
+        joined.box.left = std::max(joined.box.left, span.left);
+        joined.box.right = std::min(joined.box.right, span.right);
+    }
+    if (clipped) {
+        joined.clipLeft = joined.box.left;
+        joined.clipRight = joined.box.right;
+    }
+    fitRows(joined, true);
+    return glyphOf(joined, capital);
+}
+
+std::vector<int> CardLineReader::cutColumns(int piece, float capital, int count) const
+{
+    const Group& group = m_groups[size_t(piece)];
+    const CardRect& b = group.box;
+    const int width = std::max(0, b.width());
+    // Neither part may be narrower than the narrowest letter.
+    const int edge = std::max(2, int(0.2f * capital));
+    if (width < 2 * edge + 1 || count <= 0)
+        return {};
+    // Where two letters touch, one stretch of ink joins them; a column
+    // through the bowl of one letter (an o) crosses it twice, thin as each
+    // crossing is. Each crossing beyond the first counts as a stroke of
+    // a quarter capital.
+    const int crossing = std::max(1, int(0.25f * capital));
+    std::vector<int> ink(size_t(width), 0);
+    for (int x = b.left; x <= b.right; ++x) {
+        int runs = 0;
+        bool inside = false;
+        for (int y = b.top; y <= b.bottom; ++y) {
+            const int l = m_labels[size_t(y) * size_t(m_width) + size_t(x)];
+            const bool mine = l && belongsTo(group, l)
+                && (group.clipLeft < 0 || (x >= group.clipLeft && x <= group.clipRight));
+            if (mine) {
+                ++ink[size_t(x - b.left)];
+                runs += inside ? 0 : 1;
+            }
+            inside = mine;
+        }
+        ink[size_t(x - b.left)] += crossing * std::max(0, runs - 1);
+    }
+    std::vector<int> minima;
+    for (int i = edge; i < width - edge; ++i) {
+        if (ink[size_t(i)] > ink[size_t(i - 1)])
+            continue;
+        // The middle of a flat bottom.
+        int end = i;
+        while (end + 1 < width - edge && ink[size_t(end + 1)] == ink[size_t(i)])
+            ++end;
+        if (end + 1 < width && ink[size_t(end + 1)] >= ink[size_t(i)])
+            minima.push_back((i + end) / 2);
+        i = end;
+    }
+    std::stable_sort(minima.begin(), minima.end(),
+        [&](int a, int b) { return ink[size_t(a)] < ink[size_t(b)]; });
+    std::vector<int> chosen;
+    for (int m : minima) {
+        if (int(chosen.size()) >= count)
+            break;
+        if (std::all_of(
+                chosen.begin(), chosen.end(), [&](int c) { return std::abs(c - m) >= edge; }))
+            chosen.push_back(m);
+    }
+    for (int& c : chosen)
+        c += group.box.left;
+    std::sort(chosen.begin(), chosen.end());
+    return chosen;
 }
 
 CardGlyph CardLineReader::glyphOf(const Group& group, float capital) const
@@ -204,26 +307,6 @@ CardGlyph CardLineReader::glyphOf(const Group& group, float capital) const
         glyph.shape = canvas(group, capital, true);
     }
     return glyph;
-}
-
-std::vector<CardGlyph> CardLineReader::cutApart(const CardRect& box, float capital) const
-{
-    for (const Group& group : m_groups) {
-        if (!(group.box == box))
-            continue;
-        // Two characters are at least as wide as two narrow ones.
-        if (box.width() < 0.6f * capital)
-            return {};
-        const std::vector<int> ink = inkProfile(group);
-        const int at = thinnestColumn(ink);
-        if (at <= 0)
-            return {};
-        Group left;
-        Group right;
-        cut(group, at, left, right);
-        return { glyphOf(left, capital), glyphOf(right, capital) };
-    }
-    return {};
 }
 
 void CardLineReader::enlarge(int factor)
@@ -483,7 +566,7 @@ void CardLineReader::label(const std::vector<CardRect>& columns, int coreTop, in
     }
 }
 
-std::vector<CardLineReader::Group> CardLineReader::groupComponents() const
+std::vector<CardLineReader::Group> CardLineReader::groupComponents(int coreHeight) const
 {
     std::vector<int> order;
     for (size_t i = 0; i < m_components.size(); ++i)
@@ -540,9 +623,16 @@ std::vector<CardLineReader::Group> CardLineReader::groupComponents() const
                     || c.box.bottom > m_components[size_t(main)].box.bottom))
                 main = i;
         }
+        // A part above the main one is a mark (a dot, an accent) unless it
+        // is as large and as tall as a letter's body: the upper bowl of a
+        // serif g whose link to the lower one broke. Small type read larger
+        // is left as it was: its blur breaks digits into parts like these.
         const CardRect& mainBox = m_components[size_t(main)].box;
         for (int i : set) {
-            if (m_components[size_t(i)].box.bottom < mainBox.top)
+            const Component& c = m_components[size_t(i)];
+            const bool bowl
+                = !m_enlarged && 2 * c.area >= largest && c.box.height() >= 0.25 * coreHeight;
+            if (c.box.bottom < mainBox.top && !bowl)
                 group.marks.push_back(i);
             else
                 group.body.push_back(i);
@@ -771,21 +861,29 @@ void CardLineReader::cut(const Group& group, int at, Group& left, Group& right) 
         const CardRect& m = m_components[size_t(i)].box;
         ((m.left + m.right) / 2 < right.box.left ? left : right).marks.push_back(i);
     }
-    // Shrink both halves to the rows their ink reaches.
-    for (Group* half : { &left, &right }) {
-        int top = half->box.bottom;
-        int bottom = half->box.top;
-        for (int y = half->box.top; y <= half->box.bottom; ++y)
-            for (int x = half->box.left; x <= half->box.right; ++x) {
-                const int l = m_labels[size_t(y) * size_t(m_width) + size_t(x)];
-                if (l && belongsTo(group, l)) {
-                    top = std::min(top, y);
-                    bottom = std::max(bottom, y);
-                }
-            }
-        if (top <= bottom) {
-            half->box.top = top;
-            half->box.bottom = bottom;
+    fitRows(left, false);
+    fitRows(right, false);
+}
+
+void CardLineReader::fitRows(Group& group, bool columns) const
+{
+    CardRect ink;
+    for (int y = group.box.top; y <= group.box.bottom; ++y)
+        for (int x = group.box.left; x <= group.box.right; ++x) {
+            const int l = m_labels[size_t(y) * size_t(m_width) + size_t(x)];
+            if (l && belongsTo(group, l))
+                ink = ink.united({ x, y, x, y });
+        }
+    if (ink.isEmpty())
+        return;
+    group.box.top = ink.top;
+    group.box.bottom = ink.bottom;
+    if (columns) {
+        group.box.left = ink.left;
+        group.box.right = ink.right;
+        if (group.clipLeft >= 0) {
+            group.clipLeft = ink.left;
+            group.clipRight = ink.right;
         }
     }
 }

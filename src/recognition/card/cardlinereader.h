@@ -23,10 +23,28 @@ public:
     // The glyphs of the last line read, normalised for another capital
     // height (to try a second reading of the line's size).
     std::vector<CardGlyph> glyphs(float capital) const;
-    // The character of the last line whose ink box is box, cut at its
-    // thinnest column near the middle into two (two letters run together);
-    // empty when there is no such character or it is too narrow for two.
-    std::vector<CardGlyph> cutApart(const CardRect& box, float capital) const;
+    // A stretch of the last line's pieces (the parts it was cut into, in
+    // reading order), first to last, restricted to the columns left to
+    // right: one piece, several joined, or part of a piece.
+    struct Span
+    {
+        int first = 0;
+        int last = 0;
+        int left = 0;
+        int right = 0;
+    };
+    int pieceCount() const { return int(m_groups.size()); }
+    // Ink box of a piece; whether it carries an accent or dot above it.
+    CardRect pieceBox(int piece) const { return m_groups[size_t(piece)].box; }
+    bool pieceMarked(int piece) const { return !m_groups[size_t(piece)].marks.empty(); }
+    // Columns inside a piece where it could be cut: the thinnest places of
+    // its ink, thinnest first, at most count of them.
+    std::vector<int> cutColumns(int piece, float capital, int count) const;
+    // The glyph of a span, normalised for the capital height.
+    CardGlyph glyphOf(const Span& span, float capital) const;
+    // The glyphs of spans in reading order, with blank markers at word gaps.
+    std::vector<CardGlyph> glyphs(const std::vector<Span>& spans, float capital) const;
+
     // The other plausible capital height of the last line: small letters
     // taken for capitals or the reverse; 0 when there is none.
     float alternativeCapHeight() const { return m_alternativeCapHeight; }
@@ -91,7 +109,7 @@ private:
     void enhance();
     std::vector<CardRect> inkColumns(int w, int h) const;
     void label(const std::vector<CardRect>& columns, int coreTop, int coreBottom);
-    std::vector<Group> groupComponents() const;
+    std::vector<Group> groupComponents(int coreHeight) const;
     void measureLine(const std::vector<Group>& groups);
     std::vector<Group> splitWide(const std::vector<Group>& groups) const;
     CardGlyph glyphOf(const Group& group, float capital) const;
@@ -101,6 +119,8 @@ private:
     // one nearest the middle among equals; -1 when there is none.
     static int thinnestColumn(const std::vector<int>& ink);
     void cut(const Group& group, int at, Group& left, Group& right) const;
+    // Shrinks a group's box to the rows (and columns) its ink reaches.
+    void fitRows(Group& group, bool columns) const;
     unsigned char markOf(const Group& group) const;
     CardImage canvas(const Group& group, float capital, bool shape) const;
     bool belongsTo(const Group& group, int label) const;

@@ -20,6 +20,8 @@ constexpr const char* punctuation = "., -_~";
 // A small letter reaches about 0.72 capital heights above the baseline.
 constexpr float smallTop = 0.72f;
 constexpr float capitalTop = 0.86f;
+// Ascenders of an f reach at least this high (t stays lower).
+constexpr float fTop = 1.0f;
 // A descender goes this far below the baseline.
 constexpr float descenderDepth = 0.15f;
 
@@ -106,6 +108,85 @@ std::string LineText::text() const
 void LineText::insertWordSpaces()
 {
     insertWordSpaces(0);
+}
+
+void LineText::fitDigitCells(float capital)
+{
+    if (capital <= 0)
+        return;
+    auto single = [this](size_t i) {
+        return m_characters[i].text.size() == 1 ? m_characters[i].text[0] : char(0);
+    };
+    const size_t n = m_characters.size();
+    std::vector<bool> numeral(n, false);
+    for (size_t start = 0; start < n;) {
+        if (isDigit(single(start)))
+            numeral[start] = true;
+        if (!in("Il|", single(start))) {
+            ++start;
+            continue;
+        }
+        size_t end = start;
+        while (end < n && in("Il|", single(end)))
+            ++end;
+        // What stands on either side of the run of stems: a digit, a blank
+        // or the line's end.
+        auto edge = [&](size_t i) { return i >= n || m_characters[i].blank(); };
+        const bool digitBefore = start > 0 && isDigit(single(start - 1));
+        const bool digitAfter = end < n && isDigit(single(end));
+        const bool before = digitBefore || start == 0 || edge(start - 1);
+        const bool after = digitAfter || edge(end);
+        const bool digits = digitBefore || digitAfter;
+        if (before && after && (digits || end == start + 1))
+            for (size_t i = start; i < end; ++i)
+                numeral[i] = true;
+        start = end;
+    }
+    // Between a letter and a number a 1 stands closer to what it belongs
+    // to: the l ending a word (Mobil 0171) keeps its margin towards the
+    // number, the 1 opening a number (Weg 12) grows towards its digits only.
+    auto letter = [&](size_t i) {
+        return i < n && !numeral[i] && isLetter(static_cast<unsigned char>(single(i)));
+    };
+    std::vector<CardRect> ink;
+    for (const LineCharacter& c : m_characters)
+        ink.push_back(c.box);
+    const int cell = int(digitCell * capital);
+    for (size_t i = 0; i < n; ++i) {
+        CardRect& box = m_characters[i].box;
+        if (!numeral[i] || box.width() >= cell)
+            continue;
+        const int grow = (cell - box.width()) / 2;
+        const bool letterLeft = i > 0 && letter(i - 1);
+        const bool letterRight = letter(i + 1);
+        if (letterLeft && letterRight)
+            continue;
+        if (letterLeft || letterRight) {
+            const int toLetter
+                = letterLeft ? ink[i].left - ink[i - 1].right : ink[i + 1].left - ink[i].right;
+            const size_t other = letterLeft ? i + 1 : i - 1;
+            const bool edge = letterLeft ? i + 1 >= n : i == 0;
+            const int toOther = edge ? 0
+                : letterLeft         ? ink[other].left - ink[i].right
+                                     : ink[i].left - ink[other].right;
+            if (edge || toLetter <= toOther)
+                continue;
+            (letterLeft ? box.right : box.left) += letterLeft ? grow : -grow;
+            continue;
+        }
+        box.left -= grow;
+        box.right += grow;
+    }
+    for (size_t i = 1; i + 1 < m_characters.size(); ++i) {
+        const bool digits = numeral[i - 1] && numeral[i + 1]
+            && (isDigit(single(i - 1)) || isDigit(single(i + 1)));
+        if (m_characters[i].blank() && digits
+            && m_characters[i + 1].box.left - m_characters[i - 1].box.right < 0.5f * capital) {
+            m_characters.erase(m_characters.begin() + long(i));
+            numeral.erase(numeral.begin() + long(i));
+            --i;
+        }
+    }
 }
 
 double LineText::pitch() const
@@ -496,6 +577,14 @@ void LineText::correctContext()
                 case '8':
                     result = 'B';
                     break;
+                case '3':
+                    // A bold S passes for a 3; a word that opens with a lone
+                    // 3 before its letters is a name (a house number 3a has
+                    // fewer letters).
+                    if (i == wordStart && digits == 1 && letters >= 3 && tall
+                        && isLetter(static_cast<unsigned char>(next)))
+                        result = 'S';
+                    break;
                 case '9':
                     result = descends ? 'g' : '9';
                     break;
@@ -550,6 +639,10 @@ void LineText::correctContext()
                 // ... and an n that reaches up to the capitals is the h.
                 else if (result == 'n' && tall)
                     result = 'h';
+                // An r has no ascender: one whose stem rises to the top of
+                // the tallest letters is the f whose hook the vote missed.
+                if (result == 'r' && lc.top >= fTop)
+                    result = 'f';
                 // A capital B right after a small letter is the sharp s
                 // (Straße, Weiß).
                 if (result == 'B' && isSmall(previous))

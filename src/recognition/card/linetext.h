@@ -19,6 +19,8 @@ struct LineCharacter
     float depth = 0;
     // No template agreed with the character (the vote fell back).
     bool uncertain = false;
+    // The winning vote against the number of templates.
+    double agreement = 0;
     bool blank() const { return text == " "; }
 };
 
@@ -30,6 +32,14 @@ class LineText
 public:
     explicit LineText(std::vector<LineCharacter> characters);
 
+    // Digits sit in cells of equal width: a narrow one (a 1, often read as I
+    // or l) has wide margins that are no word gap. Its box is widened to the
+    // whole cell (0.65 capitals), and a blank the cutting put between such
+    // characters closer than half a capital goes. A stem read as I or l
+    // counts as a digit in a run of stems and digits that holds a digit and
+    // touches no letter, or alone between blanks.
+    void fitDigitCells(float capital);
+    static constexpr float digitCell = 0.65f;
     // Inserts a blank before every character whose gap to its predecessor
     // exceeds truncate(1.8 x average gap + 0.5) and a quarter of the tallest
     // box; gaps are averaged over those between 0 and the tallest box height.

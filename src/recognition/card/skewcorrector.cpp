@@ -27,12 +27,29 @@ double SkewCorrector::estimate(const CardImage& grey, double maxDegrees)
         return 0;
     const int threshold = (darkest + paper) / 2;
     // Ink of the central part only: remains of the table at the border are
-    // no text.
+    // no text. Nor is a solid shape (a logo): its rows, heavier than any
+    // text line, pull the angle towards whatever lines up its edges with the
+    // text beside it. A column crosses it in a long run of ink; runs longer
+    // than the stems of ordinary type are left out (the stems of a large
+    // name tell nothing of the angle anyway: they fill its rows evenly).
+    const int longestRun = std::max(8, std::min(w, h) / 20);
     std::vector<std::pair<int, int>> ink;
-    for (int x = w / 20; x < w - w / 20; x += 2)
-        for (int y = h / 20; y < h - h / 20; ++y)
-            if (grey.grey(x, y) < threshold)
-                ink.emplace_back(x, y);
+    for (int x = w / 20; x < w - w / 20; x += 2) {
+        const int top = h / 20;
+        const int bottom = h - h / 20;
+        int start = -1;
+        for (int y = top; y <= bottom; ++y) {
+            const bool dark = y < bottom && grey.grey(x, y) < threshold;
+            if (dark && start < 0)
+                start = y;
+            if (!dark && start >= 0) {
+                if (y - start <= longestRun)
+                    for (int r = start; r < y; ++r)
+                        ink.emplace_back(x, r);
+                start = -1;
+            }
+        }
+    }
     if (ink.size() < 50 || ink.size() > size_t(w) * size_t(h) / 6)
         return 0;
 

@@ -100,6 +100,35 @@ double accuracy(const std::vector<std::string>& lines, const QStringList& expect
     return 1.0 - double(previous[size_t(truth.size())]) / truth.size();
 }
 
+// The photo as an unfocused camera takes it: three box blurs of the radius
+// make a Gaussian (radius 1: sigma 1.4, radius 2: sigma 2.4).
+QImage defocused(const QImage& sharp, int radius)
+{
+    QImage photo = sharp.convertToFormat(QImage::Format_RGB32);
+    const int w = photo.width();
+    const int h = photo.height();
+    std::vector<int> line(size_t(std::max(w, h)));
+    for (int pass = 0; pass < 6; ++pass) {
+        const bool rows = pass % 2 == 0;
+        for (int i = 0; i < (rows ? h : w); ++i) {
+            const int n = rows ? w : h;
+            auto pixel = [&](int k) -> QRgb& {
+                return reinterpret_cast<QRgb*>(photo.scanLine(rows ? i : k))[rows ? k : i];
+            };
+            for (int k = 0; k < n; ++k)
+                line[size_t(k)] = qGray(pixel(k));
+            for (int k = 0; k < n; ++k) {
+                int sum = 0;
+                for (int d = -radius; d <= radius; ++d)
+                    sum += line[size_t(std::clamp(k + d, 0, n - 1))];
+                const int g = sum / (2 * radius + 1);
+                pixel(k) = qRgb(g, g, g);
+            }
+        }
+    }
+    return photo;
+}
+
 } // namespace
 
 class TestBcr : public QObject
@@ -405,6 +434,67 @@ private Q_SLOTS:
         const double share = accuracy(lines, text);
         QVERIFY2(share > 0.97, lines.empty() ? "nothing" : lines[2].c_str());
         QVERIFY(share > accuracy(others.readCard(file.toStdString()), text));
+    }
+
+    // Small type out of focus is enlarged and its blur undone; the letters
+    // the sharpener leaves (rounder joins, thinner arms) are read against
+    // templates of such letters better than against crisp ones.
+    void sharpenedSetReadsBlurredSmallType()
+    {
+        const QStringList text { "Senior Consultant", "Kraft Elektro KG", "Lindenstraße 91",
+            "04109 Leipzig", "felix.fischer@lindenhof.de" };
+        QTemporaryDir with;
+        QTemporaryDir without;
+        BCR all(templatesWith(with, { "sharpened", "condensed", "serif", "mono" }));
+        BCR others(templatesWith(without, { "condensed", "serif", "mono" }));
+        QCOMPARE(int(all.familySets().size()), 4);
+        double share = 0;
+        double otherShare = 0;
+        for (const char* family : { "DejaVu Sans", "Liberation Sans", "FreeSans" }) {
+            const QString file = m_dir.filePath("defocused.jpg");
+            QVERIFY(writeFile(file,
+                jpegBytes(defocused(cardPhoto(text, 1000, 680, 24, QString::fromLatin1(family)), 1),
+                    90)));
+            const double one = accuracy(all.readCard(file.toStdString()), text);
+            const double other = accuracy(others.readCard(file.toStdString()), text);
+            // Each card is read about as well either way or better...
+            QVERIFY2(one > other - 0.03, family);
+            share += one;
+            otherShare += other;
+        }
+        // ... and all of them better.
+        QVERIFY2(share > otherShare + 0.03,
+            qPrintable(QStringLiteral("%1 %2").arg(share).arg(otherShare)));
+    }
+
+    // Lines the reader does not sharpen (crisp small type, blurred type of
+    // normal size) are never read with the sharpened set.
+    void sharpenedSetKeepsOffOtherLines_data()
+    {
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<int>("radius");
+        QTest::newRow("crisp small") << 24 << 0;
+        QTest::newRow("blurred large") << 48 << 1;
+    }
+    void sharpenedSetKeepsOffOtherLines()
+    {
+        QFETCH(int, pixelSize);
+        QFETCH(int, radius);
+        const QStringList text { "Brigitte Wolff", "Uferstraße 17", "Tel. 0561 38 40 72" };
+        const QImage photo
+            = cardPhoto(text, 1000 * pixelSize / 24, 680 * pixelSize / 24, pixelSize);
+        const QString file = m_dir.filePath("kept.jpg");
+        QVERIFY(writeFile(file, jpegBytes(radius ? defocused(photo, radius) : photo, 90)));
+        QTemporaryDir with;
+        QTemporaryDir without;
+        BCR all(templatesWith(with, { "sharpened" }));
+        BCR plain(templatesWith(without, {}));
+        QCOMPARE(int(all.familySets().size()), 1);
+        // Wherever the set is let in, it wins.
+        all.setFamilyMargin(-1.0);
+        const std::vector<std::string> lines = all.readCard(file.toStdString());
+        QCOMPARE(int(lines.size()), text.size());
+        QCOMPARE(lines, plain.readCard(file.toStdString()));
     }
 
     void blankCardHasNoLines()

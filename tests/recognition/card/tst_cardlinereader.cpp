@@ -176,6 +176,38 @@ private Q_SLOTS:
         QCOMPARE(kinds(read(reader, card)), QString("xx"));
     }
 
+    // A serif g whose link broke: its upper bowl, as large and as tall as a
+    // small letter, is no accent over the lower loop but half the letter.
+    void brokenGKeepsItsBowl()
+    {
+        QImage image(200, 96, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QFont font(QStringLiteral("DejaVu Serif"));
+        font.setPixelSize(48);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        const int baseline = 62;
+        painter.drawText(10, baseline, QStringLiteral("Ha"));
+        painter.setPen(QPen(Qt::black, 4));
+        painter.setBrush(Qt::NoBrush);
+        // Bowl from 25 rows above the baseline down to it, loop from two
+        // rows below it: a gap of two paper rows between them.
+        painter.drawEllipse(QPointF(110, baseline - 13), 9, 10);
+        painter.drawEllipse(QPointF(110, baseline + 10), 12, 6);
+        painter.end();
+        CardImage card = CardImage::fromQImage(image);
+        card.convertToGrey();
+        CardLineReader reader;
+        const std::vector<CardGlyph> glyphs = read(reader, card);
+        QCOMPARE(kinds(glyphs), QString("xxx"));
+        const CardGlyph& g = glyphs[2];
+        QCOMPARE(int(g.mark), 0);
+        // Bowl, gap and loop: 43 rows; the loop alone has 17.
+        QVERIFY2(g.box.height() >= 40, qPrintable(QString::number(g.box.height())));
+    }
+
     void accentsAreMarks()
     {
         CardLineReader reader;
@@ -283,30 +315,55 @@ private Q_SLOTS:
         QCOMPARE(kinds(glyphs), QString(text.size(), QLatin1Char('x')));
     }
 
-    // Two letters run together narrower than the reader cuts by itself: on
-    // request they are cut at the thinnest column into two characters side
-    // by side; a single narrow letter or an unknown box is not cut.
-    void runTogetherPairIsCutOnRequest()
+    // Two letters run together narrower than the reader cuts by itself: a
+    // piece may be cut at one of its thin columns into two characters side
+    // by side, or joined with its neighbours; a single narrow letter offers
+    // no cut.
+    void piecesAreCutAndJoinedOnRequest()
     {
         CardLineReader reader;
         const std::vector<CardGlyph> glyphs
             = read(reader, line(QStringLiteral("ab"), 48, 0, 255, -9));
         QCOMPARE(kinds(glyphs), QString("x"));
+        QCOMPARE(reader.pieceCount(), 1);
         const CardRect pair = glyphs.front().box;
-        const std::vector<CardGlyph> halves = reader.cutApart(pair, reader.capHeight());
-        QCOMPARE(halves.size(), size_t(2));
+        QCOMPARE(reader.pieceBox(0), pair);
+        const float capital = reader.capHeight();
+        const std::vector<int> cuts = reader.cutColumns(0, capital, 2);
+        QVERIFY(!cuts.empty());
+        QVERIFY(cuts.size() <= 2);
+        const int at = cuts.front();
+        QVERIFY(at > pair.left + pair.width() / 4);
+        QVERIFY(at < pair.right - pair.width() / 4);
+        const std::vector<CardGlyph> halves
+            = reader.glyphs({ { 0, 0, pair.left, at - 1 }, { 0, 0, at, pair.right } }, capital);
+        QCOMPARE(kinds(halves), QString("xx"));
         QCOMPARE(halves[0].box.left, pair.left);
         QCOMPARE(halves[1].box.right, pair.right);
-        QCOMPARE(halves[0].box.right + 1, halves[1].box.left);
-        QVERIFY(halves[1].box.left > pair.left + pair.width() / 4);
-        QVERIFY(halves[1].box.left < pair.right - pair.width() / 4);
+        QVERIFY(halves[0].box.right < at);
+        QVERIFY(halves[1].box.left >= at);
         for (const CardGlyph& half : halves)
             QCOMPARE(half.image.width(), CardLineReader::canvasSide);
-        QVERIFY(reader.cutApart({ 0, 0, 3, 3 }, reader.capHeight()).empty());
+        // The whole piece as a span is the reader's own glyph; columns that
+        // miss the piece leave it whole rather than empty.
+        const CardGlyph whole = reader.glyphOf({ 0, 0, pair.left, pair.right }, capital);
+        QCOMPARE(whole.image.toQImage(), glyphs.front().image.toQImage());
+        QCOMPARE(reader.glyphOf({ 0, 0, pair.right + 10, pair.right + 20 }, capital).box, pair);
+        QCOMPARE(reader.glyphOf({ 0, 0, pair.right, pair.left }, capital).box, pair);
+
+        // Pieces joined: the character spans both, with the dot of the i.
+        const std::vector<CardGlyph> two = read(reader, line(QStringLiteral("ri"), 48));
+        QCOMPARE(kinds(two), QString("xx"));
+        const CardGlyph joined = reader.glyphOf(
+            { 0, 1, reader.pieceBox(0).left, reader.pieceBox(1).right }, reader.capHeight());
+        QCOMPARE(joined.box.left, two[0].box.left);
+        QCOMPARE(joined.box.right, two[1].box.right);
+        QCOMPARE(joined.mark, two[1].mark);
+        QVERIFY(joined.mark != 0);
 
         const std::vector<CardGlyph> single = read(reader, line(QStringLiteral("l"), 48));
         QCOMPARE(kinds(single), QString("x"));
-        QVERIFY(reader.cutApart(single.front().box, reader.capHeight()).empty());
+        QVERIFY(reader.cutColumns(0, reader.capHeight(), 2).empty());
     }
 
     void lowLinesHaveNoCharacters()

@@ -77,13 +77,19 @@ private Q_SLOTS:
     void skewOfTurnedText_data()
     {
         QTest::addColumn<double>("angle");
-        QTest::newRow("level") << 0.0;
-        QTest::newRow("2 degrees") << 2.0;
-        QTest::newRow("-3 degrees") << -3.0;
+        QTest::addColumn<bool>("logo");
+        QTest::newRow("level") << 0.0 << false;
+        QTest::newRow("2 degrees") << 2.0 << false;
+        QTest::newRow("-3 degrees") << -3.0 << false;
+        // A solid shade beside the text outweighs a text line; only the
+        // text may decide the angle.
+        QTest::newRow("level, logo") << 0.0 << true;
+        QTest::newRow("1.5 degrees, logo") << 1.5 << true;
     }
     void skewOfTurnedText()
     {
         QFETCH(double, angle);
+        QFETCH(bool, logo);
         QImage page(1000, 640, QImage::Format_RGB32);
         page.fill(Qt::white);
         {
@@ -94,9 +100,23 @@ private Q_SLOTS:
             QFont font(QStringLiteral("DejaVu Sans"));
             font.setPixelSize(30);
             painter.setFont(font);
-            for (int i = 0; i < 6; ++i)
+            // Beside a logo fewer lines: its outline then weighs more.
+            for (int i = 0; i < (logo ? 3 : 6); ++i)
                 painter.drawText(
                     150, 150 + i * 60, QStringLiteral("Nordlicht Solutions GmbH %1").arg(i));
+            if (logo) {
+                // Its lower edge runs through the second line.
+                const QRectF box(790, 60, 170, 170);
+                QLinearGradient shade(box.topLeft(), box.bottomRight());
+                shade.setColorAt(0, QColor(190, 80, 170));
+                shade.setColorAt(1, QColor(90, 20, 70));
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(shade);
+                painter.drawRoundedRect(box, 20, 20);
+                painter.setBrush(Qt::white);
+                painter.drawEllipse(box.center(), 20, 20);
+            }
         }
         const CardImage image = grey(page);
         const double found = SkewCorrector::estimate(image);

@@ -67,6 +67,46 @@ std::vector<LineCharacter> monospaced(const std::string& text, int pitch)
     return line;
 }
 
+// Proportional type of capital height 40 whose digits sit in cells 26 wide:
+// digits fill their cell but for 2 pixels a side, a 1 read as a stem (l, I)
+// is 6 wide in the middle of its cell; letters advance 22 (an l 10). A space is an
+// empty cell with the blank the cutting puts into so wide a gap; '_' is a
+// blank it put between two characters, '=' a narrower gap it left alone.
+std::vector<LineCharacter> digitCells(const std::string& text)
+{
+    std::vector<LineCharacter> line;
+    int x = 0;
+    for (const char ch : text) {
+        LineCharacter c;
+        if (ch == ' ' || ch == '_') {
+            c.text = " ";
+            c.box = { x - 1, 0, ch == ' ' ? x + 25 : x, 39 };
+            line.push_back(c);
+            x += ch == ' ' ? 26 : 0;
+            continue;
+        }
+        if (ch == '=') {
+            x += 16;
+            continue;
+        }
+        // A 1 read as l (!) or I (?) or with narrow ink (^) keeps the
+        // digit's cell; a letter l, or an l read as 1 (~), is narrow with
+        // narrow margins.
+        const bool stem = ch == '!' || ch == '?' || ch == '^';
+        const bool digit = ch >= '0' && ch <= '9';
+        const int advance = digit || stem ? 26 : (ch == 'l' || ch == '~' ? 10 : 22);
+        const int margin = stem ? 10 : 2;
+        c.text = std::string(
+            1, ch == '!' ? 'l' : (ch == '?' ? 'I' : (ch == '^' || ch == '~' ? '1' : ch)));
+        c.box = { x + margin, 0, x + advance - 1 - margin, 39 };
+        c.top
+            = digit || stem || (ch >= 'A' && ch <= 'Z') || std::strchr("bdhkl", ch) ? 1.0f : 0.72f;
+        line.push_back(c);
+        x += advance;
+    }
+    return line;
+}
+
 } // namespace
 
 class TestLineText : public QObject
@@ -100,6 +140,51 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(line.text()), text);
         // Every character keeps a box, blanks included.
         QCOMPARE(int(line.characters().size()), text.size());
+    }
+
+    // A 1 read as a stem among digits is spaced by its whole cell: its
+    // margins are no word gap, wherever it stands in the number and however
+    // many stand together. A stem that belongs to a word stays a letter.
+    void digitCellsAreNoWordGaps_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("two stems inside a number") << "Tel 09!! 38"
+                                                   << "Tel 0911 38";
+        QTest::newRow("stems opening a number") << "Weg !!4"
+                                                << "Weg 114";
+        QTest::newRow("stem closing a number") << "017! 039"
+                                               << "0171 039";
+        // The blanks of a whole empty cell stay.
+        QTest::newRow("stem alone between numbers") << "030 ! 567"
+                                                    << "030 l 567";
+        QTest::newRow("capital I among digits") << "0?71"
+                                                << "0171";
+        QTest::newRow("stem at the end of a word") << "Mobil 0171"
+                                                   << "Mobil 0171";
+        // A narrow word gap the cutting marked with no blank ('=').
+        QTest::newRow("l read as 1 ending a word") << "Mobi~=0171"
+                                                   << "Mobil 0171";
+        QTest::newRow("1 opening a number") << "Weg=^2"
+                                            << "Weg 12";
+        QTest::newRow("stems of a word beside a number") << "Hall 5"
+                                                         << "Hall 5";
+        QTest::newRow("blank of the cutting inside a number") << "09_!1"
+                                                              << "0911";
+        QTest::newRow("digits alone") << "0911"
+                                      << "0911";
+    }
+    void digitCellsAreNoWordGaps()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, text);
+        LineText line(digitCells(typed.toStdString()));
+        line.fitDigitCells(40);
+        line.insertWordSpaces(40);
+        line.correctContext();
+        QCOMPARE(QString::fromStdString(line.text()), text);
+        for (const LineCharacter& c : line.characters())
+            QVERIFY(c.box.width() > 0);
     }
 
     // With the capital height known (30 here), a gap more than 0.2 capitals
@@ -240,6 +325,10 @@ private Q_SLOTS:
         row("second at sign", "a@bOc.de", "a@bOc.de");
         row("ampersand", "Fuchs 4 Partner", "Fuchs & Partner");
         row("house number", "Goethestra\xDF\x65 4", "Goethestra\xDF\x65 4");
+        row("bold S read as 3", "Sabine 3chr\xF6\x64\x65r 3ysteme",
+            "Sabine Schr\xF6\x64\x65r Systeme");
+        row("house number with a letter", "Weg 3a 3b", "Weg 3a 3b");
+        row("3 inside a word", "A3xyz", "A3xyz");
         row("number after a word", "Haus 4 12", "Haus 4 12");
         row("grave i", "Mob\xCCl L\xECnden", "Mobil Linden");
         row("acute i stays", "Mart\xEDnez", "Mart\xEDnez");
@@ -324,6 +413,9 @@ private Q_SLOTS:
         row("n just below it", "in", 0.85f, "in");
         row("n of small letters", "in", small, "in");
         row("n in a number stays", "1n2", tall, "1n2");
+        row("r with an ascender", "ar", tall, "af");
+        row("r at the height of a t", "ar", 0.95f, "ar");
+        row("r of small letters", "ar", small, "ar");
     }
     void context()
     {
