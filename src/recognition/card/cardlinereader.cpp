@@ -453,6 +453,10 @@ void CardLineReader::enhance()
     // histogram holds up there.
     if (m_enlarged || LineSharpener::stronglyBlurred(m_blur))
         m_threshold = otsuThreshold(histogram, m_threshold);
+    // A shake undone leaves the thin strokes (arms, hairlines, dots) lighter
+    // than the stems: the split moves a little towards the paper.
+    if (m_sharpened && m_blur.motionLength > 0)
+        m_threshold += int(0.15 * (bright - m_threshold));
     if (m_inkBias > 0 && m_threshold > dark)
         m_threshold -= int(m_inkBias * (m_threshold - dark));
     m_margin = std::clamp(std::min(m_threshold - dark, bright - m_threshold), 5, 20);
@@ -741,6 +745,10 @@ unsigned char CardLineReader::markOf(const Group& group) const
     const int w = b.width();
     const int h = b.height();
     if (w <= 1.7 * h && h <= 1.7 * w && area >= 0.55 * w * h)
+        return '.';
+    // Undoing a shake can leave a dot narrower than it is high; a slanted
+    // accent never fills its box.
+    if (m_sharpened && m_blur.motionLength > 0 && w < h && h <= 2.5 * w && area >= 0.8 * w * h)
         return '.';
     const int markLabel = m_components[size_t(group.marks.front())].label;
     if (w > 1.7 * h) {

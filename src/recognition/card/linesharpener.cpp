@@ -90,12 +90,29 @@ std::vector<float> box(double length)
 // length could be measured.
 bool shaken(const LineBlur& blur)
 {
-    return blur.horizontal > 1.3 * blur.vertical && blur.horizontal > LineSharpener::sharpWidth;
+    return blur.horizontal > 1.3 * blur.vertical
+        && (blur.horizontal > LineSharpener::sharpWidth || blur.motionLength > 0);
 }
+
+// Edges across the rows this wide may hide a short shake over thin strokes,
+// which never climb the whole ramp: the steps' correlation decides.
+constexpr double shortShakeWidth = 1.8;
 
 bool motion(const LineBlur& blur)
 {
     return shaken(blur) && blur.motionLength > 0;
+}
+
+// Whether a kernel is flat inside, with (possibly lighter) end weights: a
+// box, which running sums convolve at a cost independent of its length.
+bool isBox(const std::vector<float>& k)
+{
+    if (k.size() < 5)
+        return false;
+    for (size_t i = 2; i + 1 < k.size(); ++i)
+        if (k[i] != k[1])
+            return false;
+    return true;
 }
 
 // dst = src convolved with kx along the rows and ky along the columns, the
@@ -105,15 +122,27 @@ void convolve(const std::vector<float>& src, std::vector<float>& dst, std::vecto
 {
     const int rx = int(kx.size() / 2);
     const int ry = int(ky.size() / 2);
+    const bool flat = isBox(kx);
     // Each row is copied with its border pixels repeated, so that the inner
     // loop needs no bounds.
     std::vector<float> padded(size_t(width + 2 * rx));
+    std::vector<double> sums(flat ? padded.size() + 1 : 0);
     for (int y = 0; y < height; ++y) {
         const float* row = src.data() + size_t(y) * size_t(width);
         std::fill(padded.begin(), padded.begin() + rx, row[0]);
         std::copy(row, row + width, padded.begin() + rx);
         std::fill(padded.end() - rx, padded.end(), row[width - 1]);
         float* out = temp.data() + size_t(y) * size_t(width);
+        if (flat) {
+            for (size_t i = 0; i < padded.size(); ++i)
+                sums[i + 1] = sums[i] + padded[i];
+            const float inner = kx[1];
+            const float end = kx[0];
+            for (int x = 0; x < width; ++x)
+                out[x] = inner * float(sums[size_t(x + 2 * rx)] - sums[size_t(x + 1)])
+                    + end * (padded[size_t(x)] + padded[size_t(x + 2 * rx)]);
+            continue;
+        }
         std::fill(out, out + width, 0.0f);
         for (int k = 0; k <= 2 * rx; ++k) {
             const float weight = kx[size_t(k)];
@@ -121,6 +150,10 @@ void convolve(const std::vector<float>& src, std::vector<float>& dst, std::vecto
             for (int x = 0; x < width; ++x)
                 out[x] += weight * in[x];
         }
+    }
+    if (ky.size() == 1) {
+        std::copy(temp.begin(), temp.end(), dst.begin());
+        return;
     }
     for (int y = 0; y < height; ++y) {
         float* out = dst.data() + size_t(y) * size_t(width);
@@ -162,7 +195,17 @@ double shakeLength(const std::vector<uint8_t>& grey, int width, int height)
     for (int k = 3; k <= longest; ++k)
         if (best == 0 || correlation[size_t(k)] < correlation[size_t(best)])
             best = k;
-    return correlation[size_t(best)] < -0.15 * correlation[0] ? best : 0;
+    if (correlation[size_t(best)] >= -0.15 * correlation[0])
+        return 0;
+    // The length rarely falls on a whole pixel: the vertex of the parabola
+    // through the minimum and its neighbours.
+    if (best == longest)
+        return best;
+    const double a = correlation[size_t(best - 1)];
+    const double b = correlation[size_t(best)];
+    const double c = correlation[size_t(best + 1)];
+    const double curve = a - 2 * b + c;
+    return curve > 0 ? best + std::clamp(0.5 * (a - c) / curve, -0.5, 0.5) : best;
 }
 
 } // namespace
@@ -190,7 +233,7 @@ LineBlur LineSharpener::estimate(const std::vector<uint8_t>& grey, int width, in
         return blur;
     blur.horizontal = edgeWidth(grey, width, height, true, contrast, blur.horizontalEdges);
     blur.vertical = edgeWidth(grey, width, height, false, contrast, blur.verticalEdges);
-    if (shaken(blur))
+    if (blur.horizontal > 1.3 * blur.vertical && blur.horizontal > shortShakeWidth)
         blur.motionLength = shakeLength(grey, width, height);
     return blur;
 }
@@ -198,7 +241,7 @@ LineBlur LineSharpener::estimate(const std::vector<uint8_t>& grey, int width, in
 bool LineSharpener::blurred(const LineBlur& blur)
 {
     return blur.horizontalEdges >= 8 && blur.verticalEdges >= 8
-        && std::max(blur.horizontal, blur.vertical) > sharpWidth;
+        && (std::max(blur.horizontal, blur.vertical) > sharpWidth || motion(blur));
 }
 
 bool LineSharpener::stronglyBlurred(const LineBlur& blur)
@@ -251,6 +294,11 @@ bool LineSharpener::sharpen(
     std::vector<float> estimate = observed;
     std::vector<float> blurred(n);
     std::vector<float> temp(n);
+    // A box's spectrum falls to zero and climbs back, the more often within
+    // the letters' band the longer the shake: that detail comes back much
+    // slower than under a Gaussian, and a long shake needs more rounds.
+    if (motion(blur))
+        iterations = int(std::lround(iterations * std::max(1.0, blur.motionLength)));
     for (int it = 0; it < iterations; ++it) {
         convolve(estimate, blurred, temp, width, height, kx, ky);
         for (size_t i = 0; i < n; ++i)
@@ -259,6 +307,19 @@ bool LineSharpener::sharpen(
         convolve(blurred, blurred, temp, width, height, kx, ky);
         for (size_t i = 0; i < n; ++i)
             estimate[i] *= blurred[i];
+    }
+    // Where the shaken line is as dark as its darkest ink, the stroke is at
+    // least a shake wide and every pixel under the box is ink; the rounds
+    // can still leave a light seam down its middle (the box passes no detail
+    // of its own length), which would hollow bold letters out.
+    if (motion(blur)) {
+        std::vector<float> inks(observed);
+        const size_t top = n - 1 - n / 100;
+        std::nth_element(inks.begin(), inks.begin() + long(top), inks.end());
+        const float solid = 0.95f * inks[top];
+        for (size_t i = 0; i < n; ++i)
+            if (observed[i] >= solid)
+                estimate[i] = std::max(estimate[i], observed[i]);
     }
     for (size_t i = 0; i < n; ++i) {
         const int ink = int(std::lround(estimate[i] - floor));

@@ -32,6 +32,7 @@ public:
     // from the measured blur: a box along the rows when the horizontal edges
     // are much wider than the vertical ones (motion), a Gaussian of the
     // narrower width in both directions otherwise.
+    // A shake takes the given rounds once for every pixel of its length.
     // Returns false (and leaves the image) when the line is sharp enough.
     static bool sharpen(
         std::vector<uint8_t>& grey, int width, int height, const LineBlur& blur, int iterations);

@@ -119,6 +119,7 @@ private Q_SLOTS:
         QTest::newRow("defocus") << 5.0 << 6.0 << 0.0;
         QTest::newRow("shake of 7") << 6.0 << 1.6 << 7.0;
         QTest::newRow("shake of 6") << 5.0 << 1.6 << 6.0;
+        QTest::newRow("shake of 5.4") << 4.5 << 1.6 << 5.4;
         QTest::newRow("just blurred") << 2.3 << 2.3 << 0.0;
         QTest::newRow("defocus, bars wider") << 4.5 << 7.5 << 0.0;
     }
@@ -174,6 +175,43 @@ private Q_SLOTS:
         QVERIFY2(after > before + 40, qPrintable(QStringLiteral("%1 %2").arg(before).arg(after)));
         // The paper stays paper.
         QVERIFY(std::abs(shaken.at(2, 2) - 230) <= 2);
+    }
+
+    // The shake's length is found to well under a pixel, whatever the type:
+    // a kernel a pixel too long or short leaves ghosts of every stem.
+    void shakeLengthIsMeasured_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<int>("radius");
+        QTest::newRow("sans, 5") << QStringLiteral("DejaVu Sans") << 20 << 2;
+        QTest::newRow("sans, 9") << QStringLiteral("DejaVu Sans") << 20 << 4;
+        QTest::newRow("serif, 7") << QStringLiteral("DejaVu Serif") << 18 << 3;
+        QTest::newRow("bold, 7") << QStringLiteral("DejaVu Sans Bold") << 22 << 3;
+        QTest::newRow("bold, 5") << QStringLiteral("DejaVu Sans Bold") << 22 << 2;
+    }
+    void shakeLengthIsMeasured()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, pixelSize);
+        QFETCH(int, radius);
+        const QImage image = test::textLineImage(
+            QStringLiteral("Hauptstraße 34, Mühlweg"), pixelSize, 40, 235, 0, family);
+        Grey sharp { image.width(), image.height(), {} };
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sharp.pixels.push_back(uint8_t(qRed(image.pixel(x, y))));
+        // The same type unshaken is no shake, bold stems or not.
+        const LineBlur still = LineSharpener::estimate(sharp.pixels, sharp.width, sharp.height);
+        QCOMPARE(still.motionLength, 0.0);
+        QVERIFY(!LineSharpener::blurred(still));
+        const Grey shaken = boxBlur(sharp, radius, false);
+        const LineBlur blur = LineSharpener::estimate(shaken.pixels, shaken.width, shaken.height);
+        QVERIFY2(std::abs(blur.motionLength - (2 * radius + 1)) < 0.6,
+            qPrintable(QString::number(blur.motionLength)));
+        // A short shake over thin strokes leaves the edges nearly sharp;
+        // the line is undone all the same.
+        QVERIFY(LineSharpener::blurred(blur));
     }
 
     // Nothing to measure: no edges, a flat image, too little of it.
