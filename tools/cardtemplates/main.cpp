@@ -26,7 +26,8 @@ int main(int argc, char* argv[])
         QStringLiteral("256"));
     parser.addOption(features);
     QCommandLineOption only(QStringLiteral("fonts"),
-        QStringLiteral("Comma-separated font families instead of the standard set."),
+        QStringLiteral("Comma-separated font families instead of the standard set (FAMILY:NN "
+                       "squeezes or widens a family to NN percent)."),
         QStringLiteral("LIST"));
     parser.addOption(only);
     QCommandLineOption family(QStringLiteral("family"),
@@ -77,8 +78,12 @@ int main(int argc, char* argv[])
             { "DejaVu Sans Mono", "Liberation Mono", "FreeMono", "Cousine", "Noto Mono" } },
         // Not Open Sans Condensed: Debian has only its light and bold cuts,
         // and the hairlines of the light one stand in for the regular weight.
+        // Layout programs also squeeze type that has no narrow cut: a serif
+        // squeezed to three quarters keeps its height while its bowls and
+        // hairlines thin out, unlike any cut drawn narrow.
         { QStringLiteral("condensed"),
-            { "Roboto Condensed", "DejaVu Sans Condensed", "DejaVu Serif Condensed" } },
+            { "Roboto Condensed", "DejaVu Sans Condensed", "DejaVu Serif Condensed",
+                "DejaVu Serif:75" } },
         // Small blurred type as the reader's sharpening leaves it, in the
         // sans-serif and serif faces cards are set in.
         { QStringLiteral("sharpened"),
@@ -106,7 +111,7 @@ int main(int argc, char* argv[])
     QStringList fonts;
     const QStringList available = QFontDatabase::families();
     for (const QString& family : wanted)
-        if (available.contains(family))
+        if (available.contains(family.section(QLatin1Char(':'), 0, 0)))
             fonts << family;
         else
             out << "font missing: " << family << Qt::endl;

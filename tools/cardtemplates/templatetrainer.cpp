@@ -120,7 +120,13 @@ const std::vector<Source>& sources()
         { 75, u"\u00E6" },
         { 76, u"\u00C7" },
         { 77, u"\u00D8" },
-        { 78, u"\u00D8" },
+        { 78, u"fi", -2 },
+        // At their own spacing many fonts draw these pairs as one ligature
+        // glyph, which letter spacing (as above) turns off.
+        { 66, u"ft" },
+        { 70, u"tt" },
+        { 71, u"ff" },
+        { 78, u"fi" },
     };
     return list;
 }
@@ -140,6 +146,20 @@ std::vector<Window> candidateWindows()
             for (int x = 0; x + side < 48; x += 2)
                 windows.push_back({ x, y, side });
     return windows;
+}
+
+// "Family" or "Family:NN": NN is a stretch in percent, for narrow type that
+// layout programs squeeze out of a font of normal width.
+QFont fontFor(const QString& spec, bool bold, int pixelSize)
+{
+    QFont font(spec.section(QLatin1Char(':'), 0, 0));
+    const int stretch = spec.section(QLatin1Char(':'), 1, 1).toInt();
+    if (stretch > 0)
+        font.setStretch(stretch);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
 }
 
 // Whether the pieces sit where their characters were drawn (centres in
@@ -339,10 +359,7 @@ void TemplateTrainer::addTextLine(
             return;
         expected.push_back(cls);
     }
-    QFont font(family);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    font.setHintingPreference(QFont::PreferNoHinting);
+    const QFont font = fontFor(family, bold, pixelSize);
     const QFontMetrics metrics(font);
     const int margin = pixelSize;
     const int width = metrics.horizontalAdvance(text) + 2 * margin;
@@ -399,10 +416,7 @@ void TemplateTrainer::addTextLine(
 void TemplateTrainer::addLine(const QString& text, const QString& family, bool bold, int pixelSize,
     int variant, int cls, int spacing)
 {
-    QFont font(family);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    font.setHintingPreference(QFont::PreferNoHinting);
+    const QFont font = fontFor(family, bold, pixelSize);
     QFont target = font;
     if (spacing)
         target.setLetterSpacing(QFont::AbsoluteSpacing, spacing * pixelSize / 24.0);
@@ -756,8 +770,7 @@ double TemplateTrainer::accuracy(int variant, const std::vector<CharTemplate>& f
         if (variant >= 0 && sample.variant != variant)
             continue;
         const int cls = classifier.vote(sample.canvas, features);
-        const bool same = cls == sample.cls || (sample.cls == 78 && cls == 77);
-        right += same;
+        right += cls == sample.cls;
         ++total;
     }
     return total ? double(right) / total : 0.0;
@@ -775,7 +788,7 @@ QString TemplateTrainer::report() const
     for (const Sample& sample : m_samples) {
         const int cls = classifier.vote(sample.canvas, m_features);
         ++total[size_t(sample.cls)];
-        if (cls == sample.cls || (sample.cls == 78 && cls == 77))
+        if (cls == sample.cls)
             ++right[size_t(sample.cls)];
         else
             ++confused[size_t(sample.cls)][size_t(cls)];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
+#include <vector>
 
 namespace veldra {
 
@@ -62,7 +63,7 @@ enum Class {
     rf = 68,
     tt = 70,
     oslash = 77,
-    oslash2 = 78
+    fi = 78
 };
 
 } // namespace
@@ -208,6 +209,9 @@ int ConfusionRules::apply(int cls, uint32_t groups) const
     case c:
     case D:
     case G:
+        // A c encloses no paper; an e encloses its eye, in the upper half.
+        if (cls == c && !enabled(3) && enabled(18))
+            return counterPixels(4, 28) >= 4 && counterPixels(32, 43) == 0 ? e : cls;
         return enabled(3) ? ruleRound() : cls;
     case e:
     case s:
@@ -216,6 +220,10 @@ int ConfusionRules::apply(int cls, uint32_t groups) const
         return enabled(4) ? ruleE5() : cls;
     case E:
     case F:
+        // An F encloses no paper; a P's bowl closes round its counter (a
+        // serif F's arms may reach as far down the right side).
+        if (cls == F && !enabled(5) && enabled(18))
+            return counterPixels(4, 30) >= 4 ? P : cls;
         return enabled(5) ? ruleEF() : cls;
     case f:
     case t:
@@ -258,8 +266,13 @@ int ConfusionRules::apply(int cls, uint32_t groups) const
     case Q:
     case at:
     case oslash:
-    case oslash2:
         return enabled(14) ? ruleQ() : cls;
+    case fi:
+        // The pair stands on two stems with paper between their feet; a
+        // round letter (O, Q, Ø, @) closes its bowl there.
+        if (!bowlClosedBelow() || !(enabled(14) || enabled(18)))
+            return cls;
+        return enabled(14) ? ruleQ() : oslash;
     case ampersand:
         return enabled(15) ? ruleAmpersand() : cls;
     case open:
@@ -646,6 +659,48 @@ int ConfusionRules::rulePR() const
     for (int y = 40; y <= 43; ++y)
         foot = std::max(foot, lastDark(y, 0, 47));
     return right > left && 4 * (foot - left) >= 3 * (right - left) ? R : P;
+}
+
+int ConfusionRules::counterPixels(int firstRow, int lastRow) const
+{
+    // Paper reached from the canvas' edge without crossing ink; a counter
+    // is paper that is not reached.
+    constexpr int side = 48;
+    std::vector<char> reached(size_t(side * side), 0);
+    std::vector<int> stack;
+    for (int i = 0; i < side; ++i)
+        for (const int at : { i, (side - 1) * side + i, i * side, i * side + side - 1 })
+            stack.push_back(at);
+    while (!stack.empty()) {
+        const int at = stack.back();
+        stack.pop_back();
+        const int x = at % side;
+        const int y = at / side;
+        if (reached[size_t(at)] || dark(x, y))
+            continue;
+        reached[size_t(at)] = 1;
+        if (x > 0)
+            stack.push_back(at - 1);
+        if (x + 1 < side)
+            stack.push_back(at + 1);
+        if (y > 0)
+            stack.push_back(at - side);
+        if (y + 1 < side)
+            stack.push_back(at + side);
+    }
+    int unreached = 0;
+    for (int y = firstRow; y <= lastRow; ++y)
+        for (int x = 4; x <= 43; ++x)
+            unreached += !reached[size_t(y * side + x)] && !dark(x, y);
+    return unreached;
+}
+
+bool ConfusionRules::bowlClosedBelow() const
+{
+    for (int px = 22; px <= 26; px += 2)
+        if (!darkInColumnFromBottom(px, 36))
+            return false;
+    return true;
 }
 
 int ConfusionRules::ruleQ() const

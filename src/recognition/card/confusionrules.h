@@ -20,7 +20,8 @@ public:
     // P/R, Q/@/Ø, &, brackets, letter pairs f/t), and one more that holds
     // in every type family: an o open on the right is a c (or an e), and a t
     // that bends right above its cross-bar is an f, a b whose bowl does
-    // not close at the bottom an h.
+    // not close at the bottom an h, an fi whose middle closes at the bottom
+    // the round letter, an F round a counter a P, a c round an eye an e.
     int apply(int cls, uint32_t groups = allGroups) const;
 
     static constexpr uint32_t allGroups = (1u << 19) - 1;
@@ -30,6 +31,9 @@ public:
     // A stem whose ink fades to a neck below its top: the dot of an i that
     // blur joined to the stem (the vote reads it as l, I or 1).
     bool dottedStem() const;
+    // Pixels of paper between the rows that ink encloses (the counter of a
+    // P's bowl, the eye of an e), in the band 4 to 43.
+    int counterPixels(int firstRow, int lastRow) const;
 
     bool darkInRowFromLeft(int y, int xmax) const;
     bool darkInRowFromRight(int y, int xmin) const;
@@ -47,6 +51,8 @@ private:
     int firstDark(int y, int xmin, int xmax) const;
     int lastDark(int y, int xmin, int xmax) const;
     bool archBendsRight(int lastRow) const;
+    // Ink in the middle columns near the bottom: a bowl, not two stems.
+    bool bowlClosedBelow() const;
     bool hookAboveBar(int stemLeft) const;
     // Length of the run of dark pixels that starts at the first dark pixel
     // met from the left (or right) side of the row.

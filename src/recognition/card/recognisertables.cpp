@@ -8,7 +8,7 @@ RecogniserTables::RecogniserTables()
         "H", "I", "J", "k", "K", "l", "L", "m", "M", "n", "N", "o", "p", "P", "q", "Q", "r", "R",
         "s", "t", "T", "u", "v", "w", "x", "y", "Y", "z", "\xDF", "1", "2", "3", "4", "5", "6", "7",
         "8", "9", "0", "+", "-", ".", ":", "@", "/", "\\", "&", "(", ")", "[", "]", "rt", "ft",
-        "tz", "rf", "ty", "tt", "ff", "zy", "\xE7", "\xC6", "\xE6", "\xC7", "\xD8", "\xD8" };
+        "tz", "rf", "ty", "tt", "ff", "zy", "\xE7", "\xC6", "\xE6", "\xC7", "\xD8", "fi" };
     for (const char* label : singles)
         m_labels.emplace_back(label);
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTransform>
@@ -50,6 +51,31 @@ std::vector<LineCharacter> lineOf(const QString& text, const std::vector<int>& w
         line.push_back(c);
     }
     return line;
+}
+
+// A card set in a family squeezed to the stretch given (in percent), the
+// way layout programs narrow type that has no condensed cut.
+QImage squeezedCardPhoto(const QStringList& lines, const QString& family, int stretch)
+{
+    constexpr int width = 1600;
+    constexpr int height = 1000;
+    constexpr int pixelSize = 44;
+    QImage photo(width, height, QImage::Format_RGB32);
+    photo.fill(qRgb(60, 45, 30));
+    QPainter painter(&photo);
+    const QRect card(width / 8, height / 8, width * 3 / 4, height * 3 / 4);
+    painter.fillRect(card, QColor(245, 245, 240));
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    font.setStretch(stretch);
+    painter.setFont(font);
+    painter.setPen(QColor(20, 20, 20));
+    int y = card.top() + pixelSize * 2;
+    for (const QString& line : lines) {
+        painter.drawText(card.left() + pixelSize, y, line);
+        y += pixelSize * 3 / 2;
+    }
+    return photo;
 }
 
 const QStringList cardText { "Jens Becker", "Hauptstraße 12", "10115 Berlin", "Tel. 030 4567" };
@@ -389,6 +415,25 @@ private Q_SLOTS:
         } else {
             QCOMPARE(lines, otherLines);
         }
+    }
+
+    // A serif squeezed to three quarters: its s and w are narrow enough to
+    // pass for l and o with the designed condensed cuts alone.
+    void squeezedSerifReadWithCondensedSet()
+    {
+        const QStringList text { "Susanne Wessel", "Schlossweg 27", "susanne.wessel@stadtwerke.de",
+            "www.stadtwerke.de" };
+        const QString file = m_dir.filePath("squeezed.jpg");
+        QVERIFY(writeFile(
+            file, jpegBytes(squeezedCardPhoto(text, QStringLiteral("DejaVu Serif"), 75))));
+        QTemporaryDir with;
+        QTemporaryDir without;
+        BCR all(templatesWith(with, { "condensed", "serif", "mono" }));
+        BCR others(templatesWith(without, { "serif", "mono" }));
+        const std::vector<std::string> lines = all.readCard(file.toStdString());
+        const double share = accuracy(lines, text);
+        QVERIFY2(share > 0.97, lines.empty() ? "nothing" : lines[2].c_str());
+        QVERIFY(share > accuracy(others.readCard(file.toStdString()), text));
     }
 
     // Small type out of focus is enlarged and its blur undone; the letters

@@ -1,6 +1,10 @@
+#include "recognition/card/cardlinereader.h"
 #include "recognition/card/confusionrules.h"
 #include "recognition/card/recognisertables.h"
 
+#include <QFontDatabase>
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 
 using namespace veldra;
@@ -70,6 +74,44 @@ Shape ring()
 Shape p()
 {
     return Shape().bar(8, 6, 12, 43).bar(8, 6, 36, 10).bar(32, 6, 36, 26).bar(8, 22, 36, 26);
+}
+
+// The shape canvas the reader cuts for a letter set between others in a
+// font; empty when the letter does not come out as one piece.
+CardImage renderedShape(QChar letter, const QString& family, bool bold, int pixelSize)
+{
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    const QString text = QStringLiteral("Hx %1 xH").arg(letter);
+    const int margin = pixelSize;
+    QImage image(QFontMetrics(font).horizontalAdvance(text) + 2 * margin,
+        2 * pixelSize + 2 * margin, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setPen(Qt::black);
+        painter.setFont(font);
+        painter.drawText(margin, margin + pixelSize * 13 / 10, text);
+    }
+    CardImage line = CardImage::fromQImage(image);
+    line.convertToGrey();
+    CardRect box { line.width(), line.height(), -1, -1 };
+    for (int x = 0; x < line.width(); ++x)
+        for (int y = 0; y < line.height(); ++y)
+            if (line.grey(x, y) < 128) {
+                box.left = std::min(box.left, x);
+                box.right = std::max(box.right, x);
+                box.top = std::min(box.top, y);
+                box.bottom = std::max(box.bottom, y);
+            }
+    CardLineReader reader;
+    reader.setMarkersEnabled(false);
+    std::vector<CardGlyph> glyphs = reader.read(line, box);
+    if (glyphs.size() != 5)
+        return CardImage();
+    return glyphs[2].shape;
 }
 
 } // namespace
@@ -251,6 +293,106 @@ private Q_SLOTS:
         const Shape capitalF = Shape().bar(10, 4, 14, 43).bar(10, 4, 36, 8).bar(10, 20, 32, 24);
         QCOMPARE(read(capitalF, "r"), QStringLiteral("F"));
         QCOMPARE(read(Shape(capitalF).bar(10, 39, 36, 43), "r"), QStringLiteral("E"));
+    }
+
+    // An fi stands on two stems with paper between their feet; a round
+    // letter voted fi (the class once held a second Ø) closes its bowl
+    // there.
+    void fiOrRound()
+    {
+        const uint32_t family = ConfusionRules::familyGroups;
+        // The f's stem, its arch over to the i and its cross-bar, the i's
+        // stem from the height of the small letters.
+        const Shape fi
+            = Shape().bar(8, 4, 12, 43).bar(8, 4, 30, 7).bar(4, 15, 34, 18).bar(30, 15, 34, 43);
+        QCOMPARE(read(fi, "fi"), QStringLiteral("fi"));
+        QCOMPARE(read(fi, "fi", family), QStringLiteral("fi"));
+        // Serifs at both feet, the i's reaching in to the middle.
+        const Shape serifFi = Shape(fi).bar(4, 40, 18, 43).bar(24, 40, 38, 43);
+        QCOMPARE(read(serifFi, "fi"), QStringLiteral("fi"));
+        QCOMPARE(read(serifFi, "fi", family), QStringLiteral("fi"));
+        // Feet that meet: one piece of ink at the bottom, read as the bowl.
+        QCOMPARE(read(Shape(fi).bar(8, 40, 34, 43), "fi", family), QString::fromStdString("\xD8"));
+        QCOMPARE(read(ring(), "fi", family), QString::fromStdString("\xD8"));
+        // The sans-serif set's own rules tell the round letters apart.
+        QCOMPARE(read(ring(), "fi"), QStringLiteral("o"));
+        QCOMPARE(read(ring(), "fi", 0), QStringLiteral("fi"));
+        // Other votes are left alone.
+        QCOMPARE(read(fi, "h", family), QStringLiteral("h"));
+    }
+
+    // On a family set's reading an F round a counter is a P, a c round an
+    // eye in its upper half an e.
+    void countersInFamilyRules()
+    {
+        const uint32_t family = ConfusionRules::familyGroups;
+        const Shape capitalF = Shape().bar(10, 4, 14, 43).bar(10, 4, 36, 8).bar(10, 20, 32, 24);
+        QCOMPARE(read(capitalF, "F", family), QStringLiteral("F"));
+        // A serif F's beak reaching down the right side encloses nothing.
+        QCOMPARE(read(Shape(capitalF).bar(33, 4, 36, 16), "F", family), QStringLiteral("F"));
+        const Shape capitalP = Shape(capitalF).bar(32, 4, 36, 24);
+        QCOMPARE(read(capitalP, "F", family), QStringLiteral("P"));
+        // Only the family rule: the sans-serif set's own test stands.
+        QCOMPARE(read(capitalP, "F", 0), QStringLiteral("F"));
+        const Shape eye = Shape()
+                              .bar(8, 6, 13, 41)
+                              .bar(8, 6, 38, 10)
+                              .bar(34, 6, 38, 24)
+                              .bar(8, 21, 38, 24)
+                              .bar(8, 37, 38, 41);
+        QCOMPARE(read(eye, "c", family), QStringLiteral("e"));
+        QCOMPARE(read(openRound(12, 35), "c", family), QStringLiteral("c"));
+        // Paper enclosed low down is no eye (a c whose blur closed it).
+        QCOMPARE(read(ring(), "c", family), QStringLiteral("c"));
+        QCOMPARE(ConfusionRules(Shape().image).counterPixels(4, 43), 0);
+        QCOMPARE(ConfusionRules(ring().image).counterPixels(4, 43), 19 * 24);
+        QCOMPARE(ConfusionRules(ring().image).counterPixels(12, 13), 2 * 19);
+    }
+
+    // The counter rules on the letters as the reader cuts them from the
+    // fonts of every family set, regular and bold, small to large.
+    void countersHoldInEveryFont()
+    {
+        const QStringList installed = QFontDatabase::families();
+        const RecogniserTables tables;
+        int checked = 0;
+        for (const char* name : { "DejaVu Serif", "Liberation Serif", "FreeSerif", "Tinos",
+                 "Linux Libertine O", "DejaVu Sans", "Liberation Sans", "FreeSans", "Roboto",
+                 "Open Sans", "Lato", "Carlito", "Roboto Condensed", "DejaVu Sans Condensed",
+                 "DejaVu Serif Condensed", "DejaVu Sans Mono", "Liberation Mono", "FreeMono" }) {
+            const QString family = QString::fromLatin1(name);
+            if (!installed.contains(family))
+                continue;
+            for (bool bold : { false, true })
+                for (int size : { 16, 22, 34, 52 })
+                    for (const char letter : { 'P', 'F', 'e', 'c', 'C' }) {
+                        const CardImage shape
+                            = renderedShape(QLatin1Char(letter), family, bold, size);
+                        if (shape.isEmpty())
+                            continue;
+                        const char* vote = letter == 'P' || letter == 'F' ? "F" : "c";
+                        const int result
+                            = ConfusionRules(shape).apply(cls(vote), ConfusionRules::familyGroups);
+                        const char read = tables.labels()[size_t(result)][0];
+                        const char expected = letter == 'C' ? 'c' : letter;
+                        const QByteArray where
+                            = QStringLiteral("%1%2 %3 px: %4 read %5")
+                                  .arg(family, bold ? QStringLiteral(" bold") : QString())
+                                  .arg(size)
+                                  .arg(QChar::fromLatin1(letter))
+                                  .arg(QChar::fromLatin1(read))
+                                  .toLatin1();
+                        // Libertine's bold P leaves its bowl open: the vote
+                        // stands.
+                        if (letter == 'P' && bold && family.startsWith(QLatin1String("Linux")))
+                            QVERIFY2(read == 'F' || read == 'P', where.constData());
+                        else
+                            QVERIFY2(read == expected, where.constData());
+                        ++checked;
+                    }
+        }
+        if (checked == 0)
+            QSKIP("none of the fonts is installed");
     }
 
     // The R's leg reaches out below its bowl; a P's foot stays by its stem.
