@@ -175,9 +175,10 @@ inline QVector<QRect> twice(std::initializer_list<QRect> rects)
     return result;
 }
 
-// A white card with dark text lines on a dark table, upright.
+// A white card with dark text lines on a dark table, upright; stretch (in
+// percent) squeezes the type the way layout programs narrow it.
 inline QImage cardPhoto(const QStringList& lines, int width, int height, int pixelSize,
-    const QString& family = QStringLiteral("DejaVu Sans"))
+    const QString& family = QStringLiteral("DejaVu Sans"), int stretch = QFont::Unstretched)
 {
     QImage photo(width, height, QImage::Format_RGB32);
     photo.fill(qRgb(60, 45, 30));
@@ -186,6 +187,7 @@ inline QImage cardPhoto(const QStringList& lines, int width, int height, int pix
     painter.fillRect(card, QColor(245, 245, 240));
     QFont font(family);
     font.setPixelSize(pixelSize);
+    font.setStretch(stretch);
     painter.setFont(font);
     painter.setPen(QColor(20, 20, 20));
     int y = card.top() + pixelSize * 2;

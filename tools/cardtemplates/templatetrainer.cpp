@@ -150,10 +150,10 @@ std::vector<Window> candidateWindows()
 
 // "Family" or "Family:NN": NN is a stretch in percent, for narrow type that
 // layout programs squeeze out of a font of normal width.
-QFont fontFor(const QString& spec, bool bold, int pixelSize)
+QFont fontFor(const QString& name, bool bold, int pixelSize)
 {
-    QFont font(spec.section(QLatin1Char(':'), 0, 0));
-    const int stretch = spec.section(QLatin1Char(':'), 1, 1).toInt();
+    QFont font(name.section(QLatin1Char(':'), 0, 0));
+    const int stretch = name.section(QLatin1Char(':'), 1, 1).toInt();
     if (stretch > 0)
         font.setStretch(stretch);
     font.setPixelSize(pixelSize);

@@ -53,31 +53,6 @@ std::vector<LineCharacter> lineOf(const QString& text, const std::vector<int>& w
     return line;
 }
 
-// A card set in a family squeezed to the stretch given (in percent), the
-// way layout programs narrow type that has no condensed cut.
-QImage squeezedCardPhoto(const QStringList& lines, const QString& family, int stretch)
-{
-    constexpr int width = 1600;
-    constexpr int height = 1000;
-    constexpr int pixelSize = 44;
-    QImage photo(width, height, QImage::Format_RGB32);
-    photo.fill(qRgb(60, 45, 30));
-    QPainter painter(&photo);
-    const QRect card(width / 8, height / 8, width * 3 / 4, height * 3 / 4);
-    painter.fillRect(card, QColor(245, 245, 240));
-    QFont font(family);
-    font.setPixelSize(pixelSize);
-    font.setStretch(stretch);
-    painter.setFont(font);
-    painter.setPen(QColor(20, 20, 20));
-    int y = card.top() + pixelSize * 2;
-    for (const QString& line : lines) {
-        painter.drawText(card.left() + pixelSize, y, line);
-        y += pixelSize * 3 / 2;
-    }
-    return photo;
-}
-
 const QStringList cardText { "Jens Becker", "Hauptstraße 12", "10115 Berlin", "Tel. 030 4567" };
 
 // Share of the expected text found, by edit distance.
@@ -425,7 +400,7 @@ private Q_SLOTS:
             "www.stadtwerke.de" };
         const QString file = m_dir.filePath("squeezed.jpg");
         QVERIFY(writeFile(
-            file, jpegBytes(squeezedCardPhoto(text, QStringLiteral("DejaVu Serif"), 75))));
+            file, jpegBytes(cardPhoto(text, 1600, 1000, 44, QStringLiteral("DejaVu Serif"), 75))));
         QTemporaryDir with;
         QTemporaryDir without;
         BCR all(templatesWith(with, { "condensed", "serif", "mono" }));
