@@ -762,11 +762,12 @@ unsigned char CardLineReader::markOf(const Group& group) const
         // the bottom.
         const int mid = (b.left + b.right) / 2;
         const int first = firstInk(mid);
-        // A sideways shake smears dots into a flat bar, while a roof or a
-        // cup keeps its ends lower or higher than its middle. A stem (i, j)
-        // carries one dot, a wider letter two; unless the line was
-        // sharpened, the letter is as much wider as the shake is long.
-        if (m_blur.motionLength > 0) {
+        // A sideways shake or a defocus smears dots into a flat bar, while
+        // a roof or a cup keeps its ends lower or higher than its middle.
+        // A stem (i, j) carries one dot, a wider letter two; unless the
+        // line was sharpened, the letter is as much wider as the shake is
+        // long.
+        if (m_blur.motionLength > 0 || m_sharpened) {
             const int quarter = w / 4;
             const int ends = (firstInk(b.left + quarter) + firstInk(b.right - quarter)) / 2;
             if (std::abs(ends - first) * 3 < h) {

@@ -264,27 +264,32 @@ private Q_SLOTS:
         QVERIFY(!reader.sharpened());
     }
 
-    // A shake smears the two dots of an umlaut into one flat bar, which is
-    // no circumflex; the dot of an i stays one dot.
-    void shakenDotsStayDots_data()
+    // A shake or a defocus smears the two dots of an umlaut into one flat
+    // bar, which is no circumflex; the dot of an i stays one dot.
+    void blurredDotsStayDots_data()
     {
         QTest::addColumn<int>("pixelSize");
         QTest::addColumn<int>("shake");
-        QTest::newRow("small, shaken by 7") << 16 << 3;
-        QTest::newRow("small, shaken by 5") << 16 << 2;
-        QTest::newRow("large, shaken by 5") << 40 << 2;
+        QTest::addColumn<int>("defocus");
+        QTest::newRow("small, shaken by 7") << 16 << 3 << 0;
+        QTest::newRow("small, shaken by 5") << 16 << 2 << 0;
+        QTest::newRow("large, shaken by 5") << 40 << 2 << 0;
+        // Defocus smears two dots into a bar as well, not into a roof.
+        QTest::newRow("small, defocused") << 24 << 0 << 1;
     }
-    void shakenDotsStayDots()
+    void blurredDotsStayDots()
     {
         QFETCH(int, pixelSize);
         QFETCH(int, shake);
+        QFETCH(int, defocus);
+        const Grey sharp = render(QStringLiteral("Böhm Mobil"), pixelSize);
         const CardImage card
-            = toCard(boxBlur(render(QStringLiteral("Böhm Mobil"), pixelSize), shake, false));
+            = toCard(shake ? boxBlur(sharp, shake, false) : ::defocus(sharp, defocus));
         const CardRect box { 0, card.height() / 5, card.width() - 1, card.height() * 4 / 5 };
         CardLineReader reader;
         reader.setSharpening(true);
         const std::vector<CardGlyph> glyphs = reader.read(card, box);
-        QVERIFY(reader.blur().motionLength > 0);
+        QVERIFY(shake ? reader.blur().motionLength > 0 : reader.sharpened());
         QString marks;
         for (const CardGlyph& g : glyphs)
             if (g.mark)
