@@ -243,15 +243,7 @@ CardImage TemplateTrainer::photograph(
             }
         line = soft;
     }
-    box = { line.width(), line.height(), -1, -1 };
-    for (int x = 0; x < line.width(); ++x)
-        for (int y = 0; y < line.height(); ++y)
-            if (line.grey(x, y) < 128) {
-                box.left = std::min(box.left, x);
-                box.right = std::max(box.right, x);
-                box.top = std::min(box.top, y);
-                box.bottom = std::max(box.bottom, y);
-            }
+    box = line.inkBox();
     if (!box.isEmpty()) {
         box.left = std::max(0, box.left - 2);
         box.right = std::min(line.width() - 1, box.right + 2);
@@ -275,15 +267,7 @@ CardImage TemplateTrainer::blurredPhotograph(const QImage& image, int variant, C
     crisp.convertToGrey();
     const int w = crisp.width();
     const int h = crisp.height();
-    box = { w, h, -1, -1 };
-    for (int x = 0; x < w; ++x)
-        for (int y = 0; y < h; ++y)
-            if (crisp.grey(x, y) < 128) {
-                box.left = std::min(box.left, x);
-                box.right = std::max(box.right, x);
-                box.top = std::min(box.top, y);
-                box.bottom = std::max(box.bottom, y);
-            }
+    box = crisp.inkBox();
     if (box.isEmpty())
         return crisp;
 

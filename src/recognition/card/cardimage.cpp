@@ -309,6 +309,20 @@ void CardImage::convertToGrey()
         p = greyPixel(greyOf((p >> 16) & 0xFFu, (p >> 8) & 0xFFu, p & 0xFFu));
 }
 
+CardRect CardImage::inkBox(int level) const
+{
+    CardRect box { m_width, m_height, -1, -1 };
+    for (int x = 0; x < m_width; ++x)
+        for (int y = 0; y < m_height; ++y)
+            if (grey(x, y) < level) {
+                box.left = std::min(box.left, x);
+                box.right = std::max(box.right, x);
+                box.top = std::min(box.top, y);
+                box.bottom = std::max(box.bottom, y);
+            }
+    return box;
+}
+
 CardImage CardImage::scaledToWidth(int width) const
 {
     if (isEmpty() || width <= 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cardrect.h"
+
 #include <QImage>
 
 #include <algorithm>
@@ -54,6 +56,8 @@ public:
     uint32_t pixel(int x, int y) const { return m_pixels[at(x, y)]; }
     void setPixel(int x, int y, uint32_t value) { m_pixels[at(x, y)] = value; }
     int grey(int x, int y) const { return int((pixel(x, y) >> 16) & 0xFFu); }
+    // The box of the pixels darker than level; empty when there are none.
+    CardRect inkBox(int level = 128) const;
     // Grey level at (x, y) interpolated between the four nearest pixels,
     // rounded; positions off the image are clamped to its border.
     int bilinearGrey(double x, double y) const

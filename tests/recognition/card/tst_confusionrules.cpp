@@ -97,15 +97,7 @@ CardImage renderedShape(QChar letter, const QString& family, bool bold, int pixe
     }
     CardImage line = CardImage::fromQImage(image);
     line.convertToGrey();
-    CardRect box { line.width(), line.height(), -1, -1 };
-    for (int x = 0; x < line.width(); ++x)
-        for (int y = 0; y < line.height(); ++y)
-            if (line.grey(x, y) < 128) {
-                box.left = std::min(box.left, x);
-                box.right = std::max(box.right, x);
-                box.top = std::min(box.top, y);
-                box.bottom = std::max(box.bottom, y);
-            }
+    const CardRect box = line.inkBox();
     CardLineReader reader;
     reader.setMarkersEnabled(false);
     std::vector<CardGlyph> glyphs = reader.read(line, box);
